@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts quilvaron with the given options.
+# Without a desktop to draw on, it runs on a private X server.
+#   scripts/run.sh [quilvaron options...]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$here/scripts/setup.sh" "$here/build" >&2
+program=$here/build/src/app/quilvaron
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+  exec "$program" "$@"
+fi
+exec xvfb-run -a -s "-screen 0 1280x800x24" "$program" "$@"

@@ -1,0 +1,47 @@
+#include "App.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using quilvaron::App;
+
+namespace {
+
+qsizetype threadsOfThisProcess()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
+
+TEST(AppLifecycle, ConstructionStartsNothing)
+{
+    App app(App::Options{});
+    EXPECT_EQ(app.dspThreadObject().objectName(), "quilvaron.dsp");
+    EXPECT_FALSE(app.dspThreadObject().isRunning());
+}
+
+TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
+{
+    const qsizetype before = threadsOfThisProcess();
+    {
+        App app(App::Options{});
+        ASSERT_TRUE(app.start());
+        EXPECT_TRUE(app.dspThreadObject().isRunning());
+        EXPECT_EQ(threadsOfThisProcess(), before + 1);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(threadsOfThisProcess(), before);
+}
+
+TEST(AppLifecycle, OptionsAreKeptAsGiven)
+{
+    App::Options options;
+    options.viz = QStringLiteral("ring");
+    options.previewScale = 3.0;
+    App app(options);
+    EXPECT_EQ(app.runOptions().viz, "ring");
+    EXPECT_DOUBLE_EQ(app.runOptions().previewScale, 3.0);
+}
