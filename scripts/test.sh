@@ -12,6 +12,9 @@ runtime=$(mktemp -d /tmp/quilvaron-runtime-XXXXXX)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
+# Only read by sanitizer builds.
+export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset DISPLAY WAYLAND_DISPLAY
 
 # shellcheck disable=SC2086

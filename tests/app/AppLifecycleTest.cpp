@@ -33,6 +33,10 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         EXPECT_EQ(threadsOfThisProcess(), before + 1);
         QCoreApplication::processEvents();
     }
+    // QThread::wait() returns once the thread's work is done; the kernel task
+    // may take a moment longer to disappear.
+    for (int i = 0; i < 200 && threadsOfThisProcess() != before; ++i)
+        QThread::msleep(5);
     EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
