@@ -16,7 +16,11 @@ namespace {
 // one that thread checkers can see.
 class MainQueueRunner final : public QObject {
 public:
-    static constexpr QEvent::Type kWakeUp = QEvent::Type(QEvent::User + 0x0ca);
+    static QEvent::Type wakeUpType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
 
     void enqueue(std::function<void()> work)
     {
@@ -28,13 +32,13 @@ public:
             wakeUpPosted = true;
         }
         if (wake)
-            QCoreApplication::postEvent(this, new QEvent(kWakeUp));
+            QCoreApplication::postEvent(this, new QEvent(wakeUpType()));
     }
 
 protected:
     bool event(QEvent* event) override
     {
-        if (event->type() != kWakeUp)
+        if (event->type() != wakeUpType())
             return QObject::event(event);
         std::deque<std::function<void()>> batch;
         {

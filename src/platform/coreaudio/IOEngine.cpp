@@ -206,8 +206,12 @@ bool IOEngine::runCycles(int count, std::chrono::milliseconds timeout)
     std::unique_lock clock(clockMutex);
     if (!threadActive || quit || count <= 0)
         return count <= 0;
-    const UInt64 target = completed + permits + UInt64(count);
-    permits += UInt64(count);
+    // On the real-time clock the cycles come anyway; only the manual one
+    // needs them granted.
+    const bool manual = manualClock.load();
+    const UInt64 target = completed + (manual ? permits : 0) + UInt64(count);
+    if (manual)
+        permits += UInt64(count);
     clockWake.notify_all();
     clockWake.wait_for(clock, timeout, [&] { return completed >= target || !threadActive; });
     return completed >= target;

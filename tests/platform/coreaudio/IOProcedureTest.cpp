@@ -95,6 +95,11 @@ TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
     for (const bool destroyWithoutStop : {false, true}) {
         SCOPED_TRACE(destroyWithoutStop ? "destroy" : "stop");
         const AudioObjectID speakers = addOutput(destroyWithoutStop ? QStringLiteral("B") : QStringLiteral("A"));
+        // A second procedure keeps the device and its thread running, so only
+        // the stop's own wait can keep the slow call from outliving it.
+        IORecorder companion;
+        RunningProc other;
+        ASSERT_TRUE(other.start(speakers, companion));
         SlowProcedure slow;
         AudioDeviceIOProcID id = nullptr;
         ASSERT_EQ(AudioDeviceCreateIOProcID(speakers, &SlowProcedure::proc, &slow, &id), kNoError);
@@ -109,13 +114,16 @@ TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
         }
         EXPECT_FALSE(slow.inside);
         const int calls = slow.calls;
+        const int companionCalls = companion.calls;
         std::this_thread::sleep_for(60ms);
         EXPECT_EQ(slow.calls, calls);
-        EXPECT_FALSE(model().isDeviceRunning(speakers));
+        EXPECT_GT(companion.calls, companionCalls);
         if (!destroyWithoutStop) {
             EXPECT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kNoError);
         }
-        EXPECT_EQ(model().ioProcCount(speakers), 0);
+        EXPECT_EQ(model().ioProcCount(speakers), 1);
+        other.stop();
+        EXPECT_FALSE(model().isDeviceRunning(speakers));
     }
 }
 
@@ -254,6 +262,59 @@ TEST_F(IOProcedureTest, RunIOCyclesFailsForADeviceThatIsNotRunning)
     const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
     EXPECT_FALSE(model().runIOCycles(speakers, 1));
     EXPECT_TRUE(model().runIOCycles(1)); // no running device: nothing to wait for
+}
+
+// Two callers build and tear down taps, aggregates and procedures at once
+// (as the capture on the GUI thread and the level meter on its own thread do)
+// while IO runs and the world changes under them.
+TEST_F(IOProcedureTest, CallersOnTwoThreadsBuildAndTearDownWhileIORuns)
+{
+    model().setIOClock(IOClock::RealTime);
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const AudioObjectID player = addPlayer(1, Signal::sine(1000, 0.5));
+    std::atomic<int> failures{0};
+    const auto cycleOfLife = [&](const QString& name) {
+        for (int round = 0; round < 15; ++round) {
+            AudioObjectID tap = kUnknownObject;
+            AudioObjectID aggregate = kUnknownObject;
+            AudioDeviceIOProcID id = nullptr;
+            IORecorder recorder;
+            bool ok = AudioHardwareCreateProcessTap(CATapDescription().initStereoMixdownOfProcesses({player}), &tap)
+                == kNoError;
+            QString uid;
+            ok = ok && readProperty(tap, kPropertyTapUID, uid) == kNoError;
+            const QVariantMap description{{kAggregateDeviceUIDKey, name + QString::number(round)},
+                                          {kAggregateDeviceIsPrivateKey, 1},
+                                          {kAggregateDeviceTapListKey, QVariantList{QVariantMap{{kSubTapUIDKey, uid}}}}};
+            ok = ok && AudioHardwareCreateAggregateDevice(description, &aggregate) == kNoError;
+            ok = ok && AudioDeviceCreateIOProcID(aggregate, &IORecorder::proc, &recorder, &id) == kNoError;
+            ok = ok && AudioDeviceStart(aggregate, id) == kNoError;
+            while (ok && recorder.calls == 0)
+                std::this_thread::yield();
+            ok = ok && AudioDeviceStop(aggregate, id) == kNoError;
+            ok = ok && AudioDeviceDestroyIOProcID(aggregate, id) == kNoError;
+            ok = ok && AudioHardwareDestroyAggregateDevice(aggregate) == kNoError;
+            ok = ok && AudioHardwareDestroyProcessTap(tap) == kNoError;
+            if (!ok)
+                failures.fetch_add(1);
+        }
+    };
+    std::thread meter(cycleOfLife, QStringLiteral("meter-"));
+    std::thread changes([&] {
+        for (int i = 0; i < 30; ++i) {
+            model().setNominalSampleRate(speakers, i % 2 ? 44100 : 48000);
+            model().setProcessSignal(player, Signal::sine(500 + i, 0.5));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    cycleOfLife(QStringLiteral("capture-"));
+    meter.join();
+    changes.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(model().taps().isEmpty());
+    EXPECT_TRUE(model().aggregateDevices().isEmpty());
+    QCoreApplication::processEvents();
 }
 
 } // namespace
