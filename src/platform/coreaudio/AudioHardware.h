@@ -36,9 +36,10 @@ OSStatus AudioObjectSetPropertyData(AudioObjectID object, const AudioObjectPrope
                                     UInt32 dataSize, const void* data);
 
 // The block runs on the queue (only the main queue is supported) after each
-// change of the property's value, with that one address. Removal takes the
-// same object, address, queue and block (a copy of the added block); once it
-// returns, the block is not run again, not even for a change made before.
+// change of the property's value, with that one address (global scope, main
+// element). Removal takes the same object, address, queue and block (a copy
+// of the added block); once a removal made on the GUI thread returns, the
+// block is not run again, not even for a change made before it.
 OSStatus AudioObjectAddPropertyListenerBlock(AudioObjectID object, const AudioObjectPropertyAddress* address,
                                              DispatchQueue* queue, const AudioObjectPropertyListenerBlock& block);
 OSStatus AudioObjectRemovePropertyListenerBlock(AudioObjectID object, const AudioObjectPropertyAddress* address,
