@@ -45,6 +45,8 @@ IOEngine::Slot* IOEngine::find(AudioDeviceIOProcID procID)
 
 OSStatus IOEngine::createProcedure(AudioDeviceIOProc proc, void* clientData, AudioDeviceIOProcID& procID)
 {
+    if (onIOThread())
+        return kErrorIllegalOperation;
     std::lock_guard lock(control);
     if (isShutDown)
         return kErrorBadObject;
@@ -61,8 +63,21 @@ OSStatus IOEngine::createProcedure(AudioDeviceIOProc proc, void* clientData, Aud
     return kErrorIllegalOperation;
 }
 
+// Called from inside a procedure, the operations below take no lock but the
+// clock's: another thread may hold `control` while it waits for that very
+// call to return.
+
 OSStatus IOEngine::destroyProcedure(AudioDeviceIOProcID procID)
 {
+    if (onIOThread()) {
+        Slot* slot = find(procID);
+        if (!slot)
+            return kErrorBadObject;
+        slot->started.store(false, std::memory_order_seq_cst);
+        slot->id.store(0, std::memory_order_release);
+        quitIfIdle();
+        return kNoError;
+    }
     std::lock_guard lock(control);
     Slot* slot = isShutDown ? nullptr : find(procID);
     if (!slot)
@@ -75,19 +90,37 @@ OSStatus IOEngine::destroyProcedure(AudioDeviceIOProcID procID)
 
 OSStatus IOEngine::start(AudioDeviceIOProcID procID)
 {
+    if (onIOThread()) {
+        Slot* slot = find(procID);
+        if (!slot)
+            return kErrorBadObject;
+        slot->started.store(true, std::memory_order_seq_cst);
+        std::lock_guard clock(clockMutex);
+        if (!joinPending) // else the joiner sees the started slot and starts a new thread
+            quit = false;
+        return kNoError;
+    }
     std::lock_guard lock(control);
     Slot* slot = isShutDown ? nullptr : find(procID);
     if (!slot)
         return kErrorBadObject;
-    if (slot->started.load(std::memory_order_relaxed))
-        return kNoError;
-    startThread();
-    slot->started.store(true, std::memory_order_release);
+    // Marked before the thread is looked at, so that a thread deciding to
+    // end (under the clock mutex) either sees this slot or is seen ending.
+    slot->started.store(true, std::memory_order_seq_cst);
+    ensureThread();
     return kNoError;
 }
 
 OSStatus IOEngine::stop(AudioDeviceIOProcID procID)
 {
+    if (onIOThread()) {
+        Slot* slot = find(procID);
+        if (!slot)
+            return kErrorBadObject;
+        slot->started.store(false, std::memory_order_seq_cst);
+        quitIfIdle();
+        return kNoError;
+    }
     std::lock_guard lock(control);
     Slot* slot = isShutDown ? nullptr : find(procID);
     if (!slot)
@@ -106,9 +139,7 @@ void IOEngine::shutdown()
         stopSlot(slot);
         slot.id.store(0, std::memory_order_release);
     }
-    stopThreadIfIdle();
-    if (thread.joinable())
-        thread.join();
+    joinThread();
     isShutDown = true;
 }
 
@@ -128,7 +159,7 @@ void IOEngine::stopSlot(Slot& slot)
 bool IOEngine::anyStarted() const
 {
     for (const Slot& slot : procedureSlots) {
-        if (slot.started.load(std::memory_order_relaxed))
+        if (slot.started.load(std::memory_order_seq_cst))
             return true;
     }
     return false;
@@ -154,18 +185,15 @@ bool IOEngine::onIOThread() const
     return ioThreadId.load() == std::this_thread::get_id();
 }
 
-void IOEngine::startThread()
+void IOEngine::ensureThread()
 {
     if (thread.joinable()) {
-        std::unique_lock clock(clockMutex);
-        if (!quit)
-            return;
-        if (onIOThread()) { // stopped and started again from inside a procedure
-            quit = false;
-            return;
+        {
+            std::lock_guard clock(clockMutex);
+            if (!quit)
+                return;
         }
-        clock.unlock();
-        thread.join();
+        joinThread(); // it is ending: wait for it, then start a new one
     }
     const IOCycleSource::Shape shape = source.streamShape(device);
     input = AudioBufferListStorage(shape.inputChannels, kMaxBufferFrames);
@@ -179,17 +207,43 @@ void IOEngine::startThread()
     thread = std::thread(&IOEngine::run, this);
 }
 
-void IOEngine::stopThreadIfIdle()
+void IOEngine::joinThread()
 {
-    if (anyStarted() || !thread.joinable())
+    if (!thread.joinable())
         return;
     {
         std::lock_guard clock(clockMutex);
         quit = true;
+        joinPending = true;
     }
     clockWake.notify_all();
-    if (!onIOThread())
-        thread.join();
+    thread.join();
+    std::lock_guard clock(clockMutex);
+    joinPending = false;
+}
+
+void IOEngine::stopThreadIfIdle()
+{
+    {
+        std::lock_guard clock(clockMutex);
+        if (!thread.joinable() || anyStarted())
+            return;
+    }
+    joinThread();
+    // A procedure may have started itself again while the thread was ending.
+    if (!isShutDown && anyStarted())
+        ensureThread();
+}
+
+void IOEngine::quitIfIdle()
+{
+    {
+        std::lock_guard clock(clockMutex);
+        if (anyStarted())
+            return;
+        quit = true;
+    }
+    clockWake.notify_all();
 }
 
 void IOEngine::clockChanged()

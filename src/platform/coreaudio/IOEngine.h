@@ -55,6 +55,8 @@ public:
     OSStatus destroyProcedure(AudioDeviceIOProcID procID);
     OSStatus start(AudioDeviceIOProcID procID);
     OSStatus stop(AudioDeviceIOProcID procID);
+    // destroyProcedure, start and stop may also be called from inside a
+    // procedure of this device; createProcedure may not.
     // Stops and forgets every procedure and joins the thread; afterwards every
     // operation fails. Must not be called from the IO thread.
     void shutdown();
@@ -81,8 +83,12 @@ private:
     Slot* find(AudioDeviceIOProcID procID);
     void stopSlot(Slot& slot);
     bool anyStarted() const;
-    void startThread();
+    // With `control` held, not on the IO thread:
+    void ensureThread();
+    void joinThread();
     void stopThreadIfIdle();
+    // On the IO thread: ends it after this cycle when nothing is started.
+    void quitIfIdle();
     void run();
     bool waitForCycle(std::chrono::steady_clock::time_point& deadline);
     void callProcedures();
@@ -105,6 +111,7 @@ private:
     std::mutex clockMutex;
     std::condition_variable clockWake;
     bool quit = false;
+    bool joinPending = false; // another thread is joining the IO thread
     bool threadActive = false;
     UInt64 permits = 0;
     UInt64 completed = 0;

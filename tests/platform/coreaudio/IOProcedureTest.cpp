@@ -163,6 +163,41 @@ TEST_F(IOProcedureTest, ProcedureCanStopItselfAndIsNotCalledAgain)
     EXPECT_EQ(AudioDeviceDestroyIOProcID(self.device, self.id), kNoError);
 }
 
+// Stops itself only after a pause, so that a destroy from outside arrives
+// while the call is still under way.
+struct StopsItselfSlowly {
+    AudioObjectID device = kUnknownObject;
+    AudioDeviceIOProcID id = nullptr;
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+
+    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
+    {
+        auto* self = static_cast<StopsItselfSlowly*>(clientData);
+        self->inside = true;
+        std::this_thread::sleep_for(20ms);
+        AudioDeviceStop(self->device, self->id);
+        self->calls.fetch_add(1);
+        self->inside = false;
+        return kNoError;
+    }
+};
+
+TEST_F(IOProcedureTest, DestroyFromOutsideWhileTheProcedureStopsItselfReturnsAfterTheCall)
+{
+    model().setIOClock(IOClock::RealTime);
+    StopsItselfSlowly self;
+    self.device = addOutput(QStringLiteral("Speakers"));
+    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItselfSlowly::proc, &self, &self.id), kNoError);
+    ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
+    while (!self.inside)
+        std::this_thread::yield();
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(self.device, self.id), kNoError);
+    EXPECT_FALSE(self.inside);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_FALSE(model().isDeviceRunning(self.device));
+}
+
 TEST_F(IOProcedureTest, EachRunningDeviceHasItsOwnThreadAndBufferSize)
 {
     const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
