@@ -127,17 +127,24 @@ TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
     }
 }
 
-struct SelfStopping {
+// Stops itself in every call, after a pause: with one, a stop or destroy from
+// outside can arrive while the call is still under way.
+struct StopsItself {
     AudioObjectID device = kUnknownObject;
     AudioDeviceIOProcID id = nullptr;
+    std::chrono::milliseconds pause{0};
+    std::atomic<bool> inside{false};
     std::atomic<int> calls{0};
     std::atomic<OSStatus> stopStatus{kErrorUnspecified};
 
     static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
     {
-        auto* self = static_cast<SelfStopping*>(clientData);
-        self->calls.fetch_add(1);
+        auto* self = static_cast<StopsItself*>(clientData);
+        self->inside = true;
+        std::this_thread::sleep_for(self->pause);
         self->stopStatus = AudioDeviceStop(self->device, self->id);
+        self->calls.fetch_add(1);
+        self->inside = false;
         return kNoError;
     }
 };
@@ -145,9 +152,9 @@ struct SelfStopping {
 TEST_F(IOProcedureTest, ProcedureCanStopItselfAndIsNotCalledAgain)
 {
     model().setIOClock(IOClock::RealTime);
-    SelfStopping self;
+    StopsItself self;
     self.device = addOutput(QStringLiteral("Speakers"));
-    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &SelfStopping::proc, &self, &self.id), kNoError);
+    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItself::proc, &self, &self.id), kNoError);
     ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
     while (self.calls == 0)
         std::this_thread::yield();
@@ -163,32 +170,13 @@ TEST_F(IOProcedureTest, ProcedureCanStopItselfAndIsNotCalledAgain)
     EXPECT_EQ(AudioDeviceDestroyIOProcID(self.device, self.id), kNoError);
 }
 
-// Stops itself only after a pause, so that a destroy from outside arrives
-// while the call is still under way.
-struct StopsItselfSlowly {
-    AudioObjectID device = kUnknownObject;
-    AudioDeviceIOProcID id = nullptr;
-    std::atomic<bool> inside{false};
-    std::atomic<int> calls{0};
-
-    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
-    {
-        auto* self = static_cast<StopsItselfSlowly*>(clientData);
-        self->inside = true;
-        std::this_thread::sleep_for(20ms);
-        AudioDeviceStop(self->device, self->id);
-        self->calls.fetch_add(1);
-        self->inside = false;
-        return kNoError;
-    }
-};
-
 TEST_F(IOProcedureTest, DestroyFromOutsideWhileTheProcedureStopsItselfReturnsAfterTheCall)
 {
     model().setIOClock(IOClock::RealTime);
-    StopsItselfSlowly self;
+    StopsItself self;
+    self.pause = 20ms;
     self.device = addOutput(QStringLiteral("Speakers"));
-    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItselfSlowly::proc, &self, &self.id), kNoError);
+    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItself::proc, &self, &self.id), kNoError);
     ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
     while (!self.inside)
         std::this_thread::yield();
