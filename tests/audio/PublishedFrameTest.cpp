@@ -33,7 +33,8 @@ FrameState frameNumber(std::uint32_t index)
 
 bool isWhole(const FrameState& frame)
 {
-    const FrameState expected = frameNumber(frame.frameIndex);
+    // Frame 0 is the slot's defaults, there before the first publication.
+    const FrameState expected = frame.frameIndex == 0 ? FrameState{} : frameNumber(frame.frameIndex);
     return std::memcmp(&expected, &frame, sizeof frame) == 0;
 }
 
