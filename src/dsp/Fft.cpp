@@ -42,42 +42,94 @@ Fft::Fft(int n)
 
     scratchRe.resize(static_cast<std::size_t>(half));
     scratchIm.resize(static_cast<std::size_t>(half));
+
+    const std::size_t stageEntries = static_cast<std::size_t>(std::max(half - 1, 0));
+    stageCos.resize(stageEntries);
+    stageSin.resize(stageEntries);
+    for (int h = 1; 2 * h <= half; h *= 2) {
+        const int step = half / (2 * h);
+        for (int j = 0; j < h; ++j) {
+            stageCos[static_cast<std::size_t>(h - 1 + j)] = twiddleCos[static_cast<std::size_t>(j * step)];
+            stageSin[static_cast<std::size_t>(h - 1 + j)] = twiddleSin[static_cast<std::size_t>(j * step)];
+        }
+    }
 }
+
+namespace {
+
+// One run of h butterflies: the lower half (re0, im0) and upper half (re1,
+// im1) of a block, with that stage's twiddles (c, d).
+inline void butterflies(float* __restrict re0, float* __restrict im0, float* __restrict re1,
+                        float* __restrict im1, const float* __restrict c, const float* __restrict d, int h)
+{
+    for (int j = 0; j < h; ++j) {
+        const float a = re1[j];
+        const float b = im1[j];
+        const float tr = a * c[j] - b * d[j];
+        const float ti = a * d[j] + b * c[j];
+        re1[j] = re0[j] - tr;
+        im1[j] = im0[j] - ti;
+        re0[j] = re0[j] + tr;
+        im0[j] = im0[j] + ti;
+    }
+}
+
+// One butterfly on the points (ar, ai) and (br, bi) with the twiddle (c, d).
+inline void butterfly(float& ar, float& ai, float& br, float& bi, float c, float d)
+{
+    const float tr = br * c - bi * d;
+    const float ti = br * d + bi * c;
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+// The stages of half-length 1 and 2 on one block of four points.
+inline void firstTwoStages(float* re, float* im, float c1, float d1, float c20, float d20, float c21, float d21)
+{
+    float r0 = re[0], r1 = re[1], r2 = re[2], r3 = re[3];
+    float i0 = im[0], i1 = im[1], i2 = im[2], i3 = im[3];
+    butterfly(r0, i0, r1, i1, c1, d1);
+    butterfly(r2, i2, r3, i3, c1, d1);
+    butterfly(r0, i0, r2, i2, c20, d20);
+    butterfly(r1, i1, r3, i3, c21, d21);
+    re[0] = r0, re[1] = r1, re[2] = r2, re[3] = r3;
+    im[0] = i0, im[1] = i1, im[2] = i2, im[3] = i3;
+}
+
+} // namespace
 
 void Fft::complexFft(float* re, float* im) const
 {
-    const int points = half;
-    for (int i = 0; i < points; ++i) {
+    for (int i = 0; i < half; ++i) {
         const int r = static_cast<int>(bitReversed[static_cast<std::size_t>(i)]);
         if (r > i) {
             std::swap(re[i], re[r]);
             std::swap(im[i], im[r]);
         }
     }
+    butterflyStages(re, im);
+}
 
-    const float* cosines = twiddleCos.data();
-    const float* sines = twiddleSin.data();
-    for (int length = 2; length <= points; length *= 2) {
-        const int h = length / 2;
-        const int step = points / length;
-        for (int s = 0; s < points; s += length) {
-            float* re0 = re + s;
-            float* im0 = im + s;
-            float* re1 = re0 + h;
-            float* im1 = im0 + h;
-            for (int j = 0; j < h; ++j) {
-                const float c = cosines[j * step];
-                const float d = sines[j * step];
-                const float a = re1[j];
-                const float b = im1[j];
-                const float tr = a * c - b * d;
-                const float ti = a * d + b * c;
-                re1[j] = re0[j] - tr;
-                im1[j] = im0[j] - ti;
-                re0[j] = re0[j] + tr;
-                im0[j] = im0[j] + ti;
-            }
-        }
+void Fft::butterflyStages(float* re, float* im) const
+{
+    const int points = half;
+    int h = 1;
+    if (points >= 4) {
+        // The first two stages in one pass, four points at a time in registers.
+        const float c1 = stageCos[0], d1 = stageSin[0];
+        const float c20 = stageCos[1], d20 = stageSin[1];
+        const float c21 = stageCos[2], d21 = stageSin[2];
+        for (int s = 0; s < points; s += 4)
+            firstTwoStages(re + s, im + s, c1, d1, c20, d20, c21, d21);
+        h = 4;
+    }
+    for (; h < points; h *= 2) {
+        const float* cosines = stageCos.data() + (h - 1);
+        const float* sines = stageSin.data() + (h - 1);
+        for (int s = 0; s < points; s += 2 * h)
+            butterflies(re + s, im + s, re + s + h, im + s + h, cosines, sines, h);
     }
 }
 
@@ -86,12 +138,15 @@ void Fft::powerSpectrum(const float* in, float windowSum, float* out)
     const int points = half;
     float* zr = scratchRe.data();
     float* zi = scratchIm.data();
+    // Packing straight into bit-reversed order (the permutation is its own
+    // inverse) saves the permutation's swaps.
+    const std::uint32_t* reversed = bitReversed.data();
     for (int k = 0; k < points; ++k) {
-        zr[k] = in[2 * k];
-        zi[k] = in[2 * k + 1];
+        const std::uint32_t from = 2 * reversed[k];
+        zr[k] = in[from];
+        zi[k] = in[from + 1];
     }
-
-    complexFft(zr, zi);
+    butterflyStages(zr, zi);
 
     const float g = windowSum > 0.0f ? 2.0f / windowSum : 1.0f;
 

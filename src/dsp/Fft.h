@@ -25,6 +25,9 @@ public:
     void powerSpectrum(const float* in, float windowSum, float* out);
 
 private:
+    // The transform's stages on points already in bit-reversed order.
+    void butterflyStages(float* re, float* im) const;
+
     std::int32_t n;
     std::int32_t half;
     std::vector<std::uint32_t> bitReversed;
@@ -34,6 +37,11 @@ private:
     std::vector<float> splitSin;
     std::vector<float> scratchRe;
     std::vector<float> scratchIm;
+    // The twiddles again, stage by stage in the order the butterflies use
+    // them (the stage of half-length h at offset h - 1), so that each stage
+    // reads them contiguously.
+    std::vector<float> stageCos;
+    std::vector<float> stageSin;
 };
 
 } // namespace quilvaron

@@ -57,11 +57,24 @@ float rmsDb(const float* samples, unsigned count)
 {
     if (count == 0 || !samples)
         return -120.0f;
-    double sum = 0.0;
-    for (unsigned i = 0; i < count; ++i) {
-        const double s = samples[i];
-        sum += s * s;
+    // Eight running sums instead of one chain of dependent additions; all in
+    // double, so the order does not show in the result.
+    constexpr unsigned lanes = 8;
+    double sums[lanes] = {};
+    unsigned i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        for (unsigned lane = 0; lane < lanes; ++lane) {
+            const double s = samples[i + lane];
+            sums[lane] += s * s;
+        }
     }
+    for (; i < count; ++i) {
+        const double s = samples[i];
+        sums[0] += s * s;
+    }
+    double sum = 0.0;
+    for (const double part : sums)
+        sum += part;
     const double mean = sum / count;
     if (mean <= 1e-12)
         return -120.0f;
