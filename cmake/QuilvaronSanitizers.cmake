@@ -6,6 +6,8 @@ if(QUILVARON_SANITIZE STREQUAL "address")
 elseif(QUILVARON_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # Every executable adds this source: the hand-overs inside Qt it must not report.
+  set(QUILVARON_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/QtThreadSanitizerSuppressions.cpp)
 elseif(NOT QUILVARON_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUILVARON_SANITIZE must be empty, 'address' or 'thread', not '${QUILVARON_SANITIZE}'")
 endif()

@@ -20,11 +20,13 @@ void PublishedFrame::publish(const FrameState& frame)
     std::uint32_t words[Words];
     std::memcpy(words, &frame, sizeof frame);
 
+    // The odd count must be visible before any word of the new frame: each
+    // word's release store orders the count before it (as a release fence
+    // before the copy would, in a form the thread sanitiser follows).
     const std::uint32_t c = counter.load(std::memory_order_relaxed);
     counter.store(c + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     for (std::size_t i = 0; i < Words; ++i)
-        slot[i].store(words[i], std::memory_order_relaxed);
+        slot[i].store(words[i], std::memory_order_release);
     counter.store(c + 2, std::memory_order_release);
 }
 
@@ -35,9 +37,9 @@ bool PublishedFrame::read(FrameState& out) const
         const std::uint32_t before = counter.load(std::memory_order_acquire);
         if (before & 1u)
             continue;
+        // Acquire loads keep the second reading of the count behind the copy.
         for (std::size_t i = 0; i < Words; ++i)
-            words[i] = slot[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            words[i] = slot[i].load(std::memory_order_acquire);
         if (counter.load(std::memory_order_relaxed) == before) {
             std::memcpy(&out, words, sizeof out);
             return true;

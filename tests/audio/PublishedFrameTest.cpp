@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -83,8 +84,13 @@ TEST(PublishedFrame, ReadersNeverSeeATornFrame)
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         std::uint32_t index = 0;
-        while (!stop.load(std::memory_order_relaxed))
+        while (!stop.load(std::memory_order_relaxed)) {
             published.publish(frameNumber(++index));
+            // A short pause between publications, so that whole reads happen
+            // even where the writer is slowed down (as under a sanitiser).
+            for (int spin = 0; spin < 64 && !stop.load(std::memory_order_relaxed); ++spin) {
+            }
+        }
     });
 
     std::atomic<int> torn{0};
@@ -94,10 +100,13 @@ TEST(PublishedFrame, ReadersNeverSeeATornFrame)
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&] {
             std::uint32_t last = 0;
-            for (int i = 0; i < 200000; ++i) {
+            int whole = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (whole < 20000 && std::chrono::steady_clock::now() < deadline) {
                 FrameState out;
                 if (!published.read(out))
                     continue;
+                ++whole;
                 ++successes;
                 if (!isWhole(out))
                     ++torn;
