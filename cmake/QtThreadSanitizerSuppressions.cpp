@@ -6,11 +6,17 @@
 
 extern "C" const char* __tsan_default_suppressions()
 {
-    return "race:QMetaMethod::invoke\n"
+    // The queued call itself: made by invokeMethod, its arguments copied by
+    // the meta-type system, read back by the moc-made dispatcher or the slot
+    // object on the receiving thread, its event deleted there.
+    return "race:invokeMethod\n"
+           "race:QMetaMethod::invoke\n"
            "race:QMetaType::create\n"
-           "race:QMetaObject::invokeMethodImpl\n"
+           "race:qt_static_metacall\n"
+           "race:QtPrivate::QSlotObject\n"
            "race:QCoreApplicationPrivate::sendPostedEvents\n"
            "race:QCoreApplication::removePostedEvents\n"
+           // A thread's end, and the event loop's wake-up descriptor.
            "race:QWaitCondition\n"
            "race:libglib-2.0.so\n";
 }

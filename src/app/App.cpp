@@ -47,10 +47,9 @@ bool App::start()
         sampleRate = source ? source->sampleRate() : 0.0;
         epoch = source ? source->formatEpoch() : 0;
     }
-    DspWorker* worker = dspWorker;
-    QMetaObject::invokeMethod(
-        worker, [worker, sampleRate, epoch] { worker->setFormat(sampleRate, epoch); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(worker, &DspWorker::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
+                              Q_ARG(uint, epoch));
+    QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
 
     if (options.verifyAudio) {
         if (!source && !options.fakeAudio) {

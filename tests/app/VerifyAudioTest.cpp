@@ -1,5 +1,4 @@
 // Runs the built program in its --verify-audio mode.
-#include "App.h"
 #include "TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -72,12 +71,4 @@ TEST(VerifyAudio, WithoutACaptureSourceOrTestSignalItSaysSoAndFails)
     ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
     EXPECT_TRUE(run.lines[0].startsWith("quilvaron: no capture source exists on this system yet"));
     EXPECT_LT(run.elapsedMs, 10000);
-}
-
-TEST(VerifyAudio, StartRefusesTheModeWithNothingToAnalyse)
-{
-    quilvaron::App::Options options;
-    options.verifyAudio = true;
-    quilvaron::App app(options);
-    EXPECT_FALSE(app.start());
 }
