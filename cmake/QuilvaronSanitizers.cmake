@@ -6,8 +6,12 @@ if(QUILVARON_SANITIZE STREQUAL "address")
 elseif(QUILVARON_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # Every executable adds this source: the hand-overs inside Qt it must not report.
-  set(QUILVARON_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/QtThreadSanitizerSuppressions.cpp)
 elseif(NOT QUILVARON_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUILVARON_SANITIZE must be empty, 'address' or 'thread', not '${QUILVARON_SANITIZE}'")
+endif()
+
+# Every executable adds this source in a sanitiser build: what the sanitisers
+# must not report about the system's libraries.
+if(QUILVARON_SANITIZE)
+  set(QUILVARON_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/SanitizerSuppressions.cpp)
 endif()

@@ -50,15 +50,24 @@ TEST(VerifyAudio, PrintsTwentyLevelLinesOfTheTestSignalThenTheCaptureStatus)
     const QRegularExpression level(QStringLiteral(
         R"(^rms +(-?\d+\.\d) dB   agc +(-?\d+\.\d) dB   presence (\d\.\d\d)   loudest band +(\d+) \((\d\.\d\d)\)   )"
         R"(callbacks 0   overruns 0   mic queue 0$)"));
+    // Until the DSP thread has published its first frame the log shows the
+    // empty frame (-120 dB); from then on the test signal, at about -22 dB.
+    bool playing = false;
+    int playingLines = 0;
     for (int i = 0; i < 20; ++i) {
         const auto match = level.match(run.lines[i]);
         ASSERT_TRUE(match.hasMatch()) << "line " << i << ": " << run.lines[i].toStdString();
-        // The test signal plays at about -22 dB from the first frame on.
-        EXPECT_GT(match.captured(1).toDouble(), -40.0) << run.lines[i].toStdString();
-        EXPECT_LT(match.captured(1).toDouble(), -10.0) << run.lines[i].toStdString();
+        const double rms = match.captured(1).toDouble();
+        playing = playing || rms != -120.0;
+        if (!playing)
+            continue;
+        ++playingLines;
+        EXPECT_GT(rms, -40.0) << run.lines[i].toStdString();
+        EXPECT_LT(rms, -10.0) << run.lines[i].toStdString();
         EXPECT_GT(match.captured(3).toDouble(), 0.0) << run.lines[i].toStdString();
         EXPECT_LT(match.captured(4).toInt(), 28);
     }
+    EXPECT_GE(playingLines, 15);
     EXPECT_EQ(run.lines[20], "capture: synthetic test signal");
     // Twenty lines 250 ms apart.
     EXPECT_GE(run.elapsedMs, 4750);
