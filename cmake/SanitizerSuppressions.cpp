@@ -23,6 +23,7 @@ extern "C" const char* __tsan_default_suppressions()
            // QThread::wait()), and the event loop's wake-up descriptor.
            "race:QWaitCondition\n"
            "race:QArrayData::allocate\n"
+           "race:QObject::moveToThread\n"
            "race:libglib-2.0.so\n";
 }
 
