@@ -34,6 +34,18 @@ SpectrumAnalyzer configured(double rate = 48000.0, int bands = 28)
     return analyzer;
 }
 
+// An analyser at 48 kHz whose window holds a 1 kHz sine of amplitude 0.5,
+// analysed the given number of times into frame.
+SpectrumAnalyzer playingSine(FrameState& frame, int frames)
+{
+    SpectrumAnalyzer analyzer = configured();
+    const auto samples = sine(1000, 0.5, 4096);
+    analyzer.pushSamples(samples.data(), 4096);
+    for (int i = 0; i < frames; ++i)
+        EXPECT_TRUE(analyzer.analyze(frame));
+    return analyzer;
+}
+
 } // namespace
 
 TEST(SpectrumAnalyzer, TheWindowFollowsTheSampleRate)
@@ -118,13 +130,10 @@ TEST(SpectrumAnalyzer, NeedsAFullWindowBeforeItAnalyses)
 
 TEST(SpectrumAnalyzer, ReconfiguringKeepsTheTransformAndTheFrameCount)
 {
-    SpectrumAnalyzer analyzer = configured();
-    const auto samples = sine(1000, 0.5, 4096);
-    analyzer.pushSamples(samples.data(), 4096);
     FrameState frame;
-    ASSERT_TRUE(analyzer.analyze(frame));
-    ASSERT_TRUE(analyzer.analyze(frame));
+    SpectrumAnalyzer analyzer = playingSine(frame, 2);
     EXPECT_EQ(frame.frameIndex, 2u);
+    const auto samples = sine(1000, 0.5, 4096);
 
     analyzer.configure(48000.0, 28);
     EXPECT_EQ(analyzer.filledSamples(), 0u);
@@ -147,12 +156,8 @@ TEST(SpectrumAnalyzer, ReconfiguringKeepsTheTransformAndTheFrameCount)
 
 TEST(SpectrumAnalyzer, ASineLightsTheBandThatHoldsItsFrequency)
 {
-    SpectrumAnalyzer analyzer = configured();
-    const auto samples = sine(1000, 0.5, 4096);
-    analyzer.pushSamples(samples.data(), 4096);
     FrameState frame;
-    for (int i = 0; i < 30; ++i)
-        ASSERT_TRUE(analyzer.analyze(frame));
+    SpectrumAnalyzer analyzer = playingSine(frame, 30);
 
     EXPECT_NEAR(frame.rmsDb, 10.0f * std::log10(0.125f), 0.01f);
     EXPECT_EQ(frame.bandCount, 28);
@@ -196,12 +201,8 @@ TEST(SpectrumAnalyzer, AWindowOfZerosCountsTowardsTheZeroRun)
 
 TEST(SpectrumAnalyzer, LevelsReleaseOnZerosAfterASignal)
 {
-    SpectrumAnalyzer analyzer = configured();
-    const auto loud = sine(1000, 0.5, 4096);
-    analyzer.pushSamples(loud.data(), 4096);
     FrameState frame;
-    for (int i = 0; i < 10; ++i)
-        analyzer.analyze(frame);
+    SpectrumAnalyzer analyzer = playingSine(frame, 10);
     const std::vector<float> zeros(4096, 0.0f);
     analyzer.pushSamples(zeros.data(), 4096);
     FrameState later;
@@ -215,11 +216,9 @@ TEST(SpectrumAnalyzer, LevelsReleaseOnZerosAfterASignal)
 
 TEST(SpectrumAnalyzer, TheSilentPathSettlesAtTheGainOver45)
 {
-    SpectrumAnalyzer analyzer = configured();
-    std::vector<float> bands(28, -31.5f); // an automatic gain target of 9 dB
     FrameState frame;
-    analyzer.pushSamples(sine(1000, 0.5, 4096).data(), 4096);
-    ASSERT_TRUE(analyzer.analyze(frame)); // an RMS above the gate for the gain to move
+    SpectrumAnalyzer analyzer = playingSine(frame, 1); // an RMS above the gate for the gain to move
+    std::vector<float> bands(28, -31.5f);              // an automatic gain target of 9 dB
     for (int i = 0; i < 6000; ++i)
         analyzer.runBallistics(frame, bands.data());
     ASSERT_NEAR(frame.agcDb, 9.0f, 1e-3f);
@@ -240,12 +239,8 @@ TEST(SpectrumAnalyzer, TheSilentPathSettlesAtTheGainOver45)
 
 TEST(SpectrumAnalyzer, ResetEmptiesTheWindowAndTheBallistics)
 {
-    SpectrumAnalyzer analyzer = configured();
-    const auto loud = sine(1000, 0.5, 4096);
-    analyzer.pushSamples(loud.data(), 4096);
     FrameState frame;
-    for (int i = 0; i < 10; ++i)
-        analyzer.analyze(frame);
+    SpectrumAnalyzer analyzer = playingSine(frame, 10);
     analyzer.reset();
     EXPECT_EQ(analyzer.filledSamples(), 0u);
     EXPECT_EQ(analyzer.ballisticsState().presenceValue(), 0.0f);
