@@ -9,3 +9,9 @@ elseif(QUILVARON_SANITIZE STREQUAL "thread")
 elseif(NOT QUILVARON_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUILVARON_SANITIZE must be empty, 'address' or 'thread', not '${QUILVARON_SANITIZE}'")
 endif()
+
+# Every executable adds this source in a sanitiser build: what the sanitisers
+# must not report about the system's libraries.
+if(QUILVARON_SANITIZE)
+  set(QUILVARON_SANITIZER_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/SanitizerSuppressions.cpp)
+endif()

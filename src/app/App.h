@@ -6,6 +6,9 @@
 
 namespace quilvaron {
 
+class AudioSource;
+class DspWorker;
+
 // The application controller: owns and wires every other subsystem. Made by
 // main on its stack; construct, start() once, run the event loop, destroy.
 class App : public QObject {
@@ -33,15 +36,24 @@ public:
     App& operator=(const App&) = delete;
 
     // Starts the run mode the options select. False when no surface could be
-    // made for the menu bar; main then exits with code 1.
+    // made for the menu bar, or when --verify-audio has nothing to analyse (no
+    // capture source and no test signal); main then exits with code 1.
     bool start();
+
+    // One line of the --verify-audio level log; the twentieth counted line
+    // is followed by the capture status and a quit.
+    void runVerifyTick();
 
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
 
 private:
+    AudioSource* captureSource() const;
+
     Options options;
     QThread dspThread;
+    DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
+    int verifyTicks = 0;
 };
 
 } // namespace quilvaron

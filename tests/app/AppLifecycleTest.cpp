@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -33,10 +34,11 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         EXPECT_EQ(threadsOfThisProcess(), before + 1);
         QCoreApplication::processEvents();
     }
-    // QThread::wait() returns once the thread's work is done; the kernel task
-    // may take a moment longer to disappear.
-    for (int i = 0; i < 200 && threadsOfThisProcess() != before; ++i)
-        QThread::msleep(5);
+    // QThread::wait() returns once the thread has finished its work; the
+    // system thread itself ends a moment later.
+    QDeadlineTimer deadline(2000);
+    while (threadsOfThisProcess() != before && !deadline.hasExpired())
+        QThread::msleep(1);
     EXPECT_EQ(threadsOfThisProcess(), before);
 }
 

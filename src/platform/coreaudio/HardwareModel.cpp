@@ -1,0 +1,339 @@
+#include "coreaudio/HardwareModel.h"
+
+#include "coreaudio/HardwareModelImpl.h"
+
+namespace quilvaron::coreaudio {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCycleWaitLimit{5000};
+
+} // namespace
+
+HardwareModel& HardwareModel::shared()
+{
+    static HardwareModel model;
+    return model;
+}
+
+HardwareModel::HardwareModel()
+    : d(std::make_unique<Impl>())
+{
+}
+
+HardwareModel::~HardwareModel()
+{
+    d->clear();
+}
+
+void HardwareModel::reset()
+{
+    d->clear();
+}
+
+AudioObjectID HardwareModel::addDevice(const DeviceSpec& spec)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        World& world = d->world;
+        if (spec.uid.isEmpty() || world.deviceForUID(spec.uid) || spec.nominalRate <= 0
+            || spec.bufferFrames < kMinBufferFrames || spec.bufferFrames > kMaxBufferFrames)
+            return kUnknownObject;
+        DeviceRecord record;
+        record.id = world.nextId++;
+        record.uid = spec.uid;
+        record.name = spec.name;
+        record.inputChannels = spec.inputChannels;
+        record.outputChannels = spec.outputChannels;
+        record.planar = spec.planar;
+        record.nominalRate = spec.nominalRate;
+        record.bufferFrames = spec.bufferFrames;
+        record.alive = spec.alive;
+        record.input = spec.input;
+        world.layOutStreams(record);
+        record.engine = std::make_shared<IOEngine>(record.id, *d, d->manualClock);
+        const AudioObjectID id = record.id;
+        world.devices.emplace(id, std::move(record));
+        changes.push_back({kSystemObject, kPropertyDeviceList});
+        if (spec.defaultOutput) {
+            world.defaultOutput = id;
+            changes.push_back({kSystemObject, kPropertyDefaultOutputDevice});
+        }
+        if (spec.defaultInput) {
+            world.defaultInput = id;
+            changes.push_back({kSystemObject, kPropertyDefaultInputDevice});
+        }
+        return id;
+    });
+}
+
+bool HardwareModel::removeDevice(AudioObjectID device)
+{
+    std::shared_ptr<IOEngine> engine;
+    const bool removed = d->change([&](std::vector<PropertyChange>& changes) {
+        World& world = d->world;
+        DeviceRecord* record = world.device(device);
+        if (!record || record->isAggregate || record->engine->onIOThread())
+            return false;
+        engine = record->engine;
+        world.devices.erase(device);
+        changes.push_back({kSystemObject, kPropertyDeviceList});
+        if (world.defaultOutput == device) {
+            world.defaultOutput = world.firstDeviceWith(true);
+            changes.push_back({kSystemObject, kPropertyDefaultOutputDevice});
+        }
+        if (world.defaultInput == device) {
+            world.defaultInput = world.firstDeviceWith(false);
+            changes.push_back({kSystemObject, kPropertyDefaultInputDevice});
+        }
+        return true;
+    });
+    if (engine)
+        engine->shutdown();
+    return removed;
+}
+
+AudioObjectID HardwareModel::deviceForUID(const QString& uid) const
+{
+    std::lock_guard lock(d->mutex);
+    const DeviceRecord* record = d->world.deviceForUID(uid);
+    return record ? record->id : kUnknownObject;
+}
+
+bool HardwareModel::setDefaultOutputDevice(AudioObjectID device)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        World& world = d->world;
+        const DeviceRecord* record = world.device(device);
+        if (device != kUnknownObject && (!record || record->isAggregate))
+            return false;
+        if (world.defaultOutput != device) {
+            world.defaultOutput = device;
+            changes.push_back({kSystemObject, kPropertyDefaultOutputDevice});
+        }
+        return true;
+    });
+}
+
+bool HardwareModel::setDefaultInputDevice(AudioObjectID device)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        World& world = d->world;
+        const DeviceRecord* record = world.device(device);
+        if (device != kUnknownObject && (!record || record->isAggregate))
+            return false;
+        if (world.defaultInput != device) {
+            world.defaultInput = device;
+            changes.push_back({kSystemObject, kPropertyDefaultInputDevice});
+        }
+        return true;
+    });
+}
+
+bool HardwareModel::setNominalSampleRate(AudioObjectID device, Float64 rate)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        DeviceRecord* record = d->world.device(device);
+        if (!record || record->isAggregate || rate <= 0)
+            return false;
+        if (record->nominalRate != rate) {
+            record->nominalRate = rate;
+            changes.push_back({device, kPropertyNominalSampleRate});
+        }
+        return true;
+    });
+}
+
+bool HardwareModel::setDeviceAlive(AudioObjectID device, bool alive)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        DeviceRecord* record = d->world.device(device);
+        if (!record)
+            return false;
+        // An aggregate's flag also follows its sub-devices; its change is
+        // reported with the other derived ones.
+        if (record->alive != alive && !record->isAggregate)
+            changes.push_back({device, kPropertyDeviceIsAlive});
+        record->alive = alive;
+        return true;
+    });
+}
+
+bool HardwareModel::setInputSignal(AudioObjectID device, const Signal& signal)
+{
+    std::lock_guard lock(d->mutex);
+    DeviceRecord* record = d->world.device(device);
+    if (!record || record->isAggregate)
+        return false;
+    record->input = signal;
+    return true;
+}
+
+AudioObjectID HardwareModel::addProcess(const ProcessSpec& spec)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        World& world = d->world;
+        detail::ProcessRecord record;
+        record.id = world.nextId++;
+        record.pid = spec.pid;
+        record.bundleId = spec.bundleId;
+        record.runningOutput = spec.runningOutput;
+        record.signal = spec.signal;
+        record.outputDeviceUID = spec.outputDeviceUID;
+        const AudioObjectID id = record.id;
+        world.processes.emplace(id, std::move(record));
+        changes.push_back({kSystemObject, kPropertyProcessList});
+        return id;
+    });
+}
+
+bool HardwareModel::removeProcess(AudioObjectID process)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        if (d->world.processes.erase(process) == 0)
+            return false;
+        changes.push_back({kSystemObject, kPropertyProcessList});
+        return true;
+    });
+}
+
+bool HardwareModel::setProcessSignal(AudioObjectID process, const Signal& signal)
+{
+    std::lock_guard lock(d->mutex);
+    const auto found = d->world.processes.find(process);
+    if (found == d->world.processes.end())
+        return false;
+    found->second.signal = signal;
+    return true;
+}
+
+bool HardwareModel::setProcessRunningOutput(AudioObjectID process, bool running)
+{
+    return d->change([&](std::vector<PropertyChange>& changes) {
+        const auto found = d->world.processes.find(process);
+        if (found == d->world.processes.end())
+            return false;
+        if (found->second.runningOutput != running) {
+            found->second.runningOutput = running;
+            changes.push_back({process, kPropertyProcessIsRunningOutput});
+        }
+        return true;
+    });
+}
+
+void HardwareModel::setTapAccess(TapAccess access)
+{
+    std::lock_guard lock(d->mutex);
+    d->world.access = access;
+}
+
+TapAccess HardwareModel::tapAccess() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->world.access;
+}
+
+void HardwareModel::failNext(HardwareOperation operation, int count, OSStatus status)
+{
+    std::lock_guard lock(d->mutex);
+    d->world.operationFaults[std::size_t(operation)] = {count, status == kNoError ? kErrorUnspecified : status};
+}
+
+void HardwareModel::failPropertyReads(AudioObjectID object, AudioObjectPropertySelector selector, OSStatus status)
+{
+    std::lock_guard lock(d->mutex);
+    d->world.propertyFaults.push_back({object, selector, status == kNoError ? kErrorUnspecified : status});
+}
+
+void HardwareModel::stallTapOnlyAggregates(bool stalled)
+{
+    std::lock_guard lock(d->mutex);
+    d->world.tapOnlyStalled = stalled;
+}
+
+void HardwareModel::clearFaults()
+{
+    std::lock_guard lock(d->mutex);
+    d->world.operationFaults = {};
+    d->world.propertyFaults.clear();
+    d->world.tapOnlyStalled = false;
+}
+
+void HardwareModel::setIOClock(IOClock clock)
+{
+    std::vector<std::shared_ptr<IOEngine>> engines;
+    {
+        std::lock_guard lock(d->mutex);
+        d->manualClock = clock == IOClock::Manual;
+        for (const auto& [id, record] : d->world.devices)
+            engines.push_back(record.engine);
+    }
+    for (const auto& engine : engines)
+        engine->clockChanged();
+}
+
+IOClock HardwareModel::ioClock() const
+{
+    return d->manualClock ? IOClock::Manual : IOClock::RealTime;
+}
+
+bool HardwareModel::runIOCycles(int count)
+{
+    std::vector<std::shared_ptr<IOEngine>> running;
+    {
+        std::lock_guard lock(d->mutex);
+        for (const auto& [id, record] : d->world.devices) {
+            if (record.engine->isRunning())
+                running.push_back(record.engine);
+        }
+    }
+    bool all = true;
+    for (const auto& engine : running)
+        all = engine->runCycles(count, kCycleWaitLimit) && all;
+    return all;
+}
+
+bool HardwareModel::runIOCycles(AudioObjectID device, int count)
+{
+    const std::shared_ptr<IOEngine> engine = d->engine(device);
+    return engine && engine->runCycles(count, kCycleWaitLimit);
+}
+
+QList<TapInfo> HardwareModel::taps() const
+{
+    std::lock_guard lock(d->mutex);
+    QList<TapInfo> result;
+    for (const auto& [id, tap] : d->world.taps)
+        result.append({id, tap.uid, tap.description});
+    return result;
+}
+
+QList<AggregateInfo> HardwareModel::aggregateDevices() const
+{
+    std::lock_guard lock(d->mutex);
+    QList<AggregateInfo> result;
+    for (const auto& [id, record] : d->world.devices) {
+        if (record.isAggregate)
+            result.append({id, record.uid, record.name, record.isPrivate, record.tapUIDs, record.subDeviceUIDs,
+                           record.mainSubDeviceUID, record.description});
+    }
+    return result;
+}
+
+int HardwareModel::ioProcCount(AudioObjectID device) const
+{
+    const std::shared_ptr<IOEngine> engine = d->engine(device);
+    return engine ? engine->procedureCount() : 0;
+}
+
+bool HardwareModel::isDeviceRunning(AudioObjectID device) const
+{
+    const std::shared_ptr<IOEngine> engine = d->engine(device);
+    return engine && engine->isRunning();
+}
+
+int HardwareModel::propertyListenerCount() const
+{
+    return d->listeners->count();
+}
+
+} // namespace quilvaron::coreaudio

@@ -1,0 +1,344 @@
+#include "ModelFixture.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+
+namespace quilvaron::coreaudio::test {
+namespace {
+
+using namespace std::chrono_literals;
+using IOProcedureTest = CoreAudioModelTest;
+
+void setBufferFrames(AudioObjectID device, UInt32 frames)
+{
+    const AudioObjectPropertyAddress address = globalAddress(kPropertyBufferFrameSize);
+    ASSERT_EQ(AudioObjectSetPropertyData(device, &address, sizeof frames, &frames), kNoError);
+}
+
+TEST_F(IOProcedureTest, ProcedureRunsOnAnIOThreadWithItsClientPointerAndTheBufferSize)
+{
+    const AudioObjectID microphone = addMicrophone(QStringLiteral("Mic"), Signal::sine(440, 0.1), 2);
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(microphone, recorder));
+    ASSERT_TRUE(model().runIOCycles(2));
+    setBufferFrames(microphone, 4096);
+    ASSERT_TRUE(model().runIOCycles(1));
+    proc.stop();
+
+    std::lock_guard lock(recorder.mutex);
+    ASSERT_EQ(recorder.calls, 3);
+    EXPECT_EQ(recorder.lastDevice, microphone);
+    for (const std::thread::id& thread : recorder.threads) {
+        EXPECT_EQ(thread, recorder.threads.front());
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    const std::vector<UInt32> small{512 * 2 * 4}, large{4096 * 2 * 4};
+    EXPECT_EQ(recorder.byteSizes[0], small);
+    EXPECT_EQ(recorder.byteSizes[2], large);
+    EXPECT_EQ(recorder.channels[0], std::vector<UInt32>{2});
+}
+
+TEST_F(IOProcedureTest, ManualClockRunsExactlyTheCyclesGranted)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(speakers, recorder));
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(recorder.calls, 0);
+    ASSERT_TRUE(model().runIOCycles(5));
+    EXPECT_EQ(recorder.calls, 5);
+    ASSERT_TRUE(model().runIOCycles(speakers, 2));
+    EXPECT_EQ(recorder.calls, 7);
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.bufferCounts[0], 0u); // an output-only device has no input
+}
+
+TEST_F(IOProcedureTest, RealTimeClockCallsAboutOncePerBufferPeriod)
+{
+    model().setIOClock(IOClock::RealTime);
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers")); // 512 frames at 48 kHz: 10.7 ms
+    IORecorder recorder;
+    RunningProc proc;
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(proc.start(speakers, recorder));
+    std::this_thread::sleep_for(300ms);
+    proc.stop();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double expected = elapsed * 48000.0 / 512.0;
+    EXPECT_GT(recorder.calls, int(expected * 0.3));
+    EXPECT_LT(recorder.calls, int(expected * 1.5) + 2);
+}
+
+// Sleeps inside its call, so that a stop has a call to wait for.
+struct SlowProcedure {
+    std::atomic<int> calls{0};
+    std::atomic<bool> inside{false};
+
+    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
+    {
+        auto* self = static_cast<SlowProcedure*>(clientData);
+        self->inside = true;
+        std::this_thread::sleep_for(20ms);
+        self->calls.fetch_add(1);
+        self->inside = false;
+        return kNoError;
+    }
+};
+
+TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
+{
+    model().setIOClock(IOClock::RealTime);
+    for (const bool destroyWithoutStop : {false, true}) {
+        SCOPED_TRACE(destroyWithoutStop ? "destroy" : "stop");
+        const AudioObjectID speakers = addOutput(destroyWithoutStop ? QStringLiteral("B") : QStringLiteral("A"));
+        // A second procedure keeps the device and its thread running, so only
+        // the stop's own wait can keep the slow call from outliving it.
+        IORecorder companion;
+        RunningProc other;
+        ASSERT_TRUE(other.start(speakers, companion));
+        SlowProcedure slow;
+        AudioDeviceIOProcID id = nullptr;
+        ASSERT_EQ(AudioDeviceCreateIOProcID(speakers, &SlowProcedure::proc, &slow, &id), kNoError);
+        ASSERT_EQ(AudioDeviceStart(speakers, id), kNoError);
+        while (!slow.inside)
+            std::this_thread::yield();
+
+        if (destroyWithoutStop) {
+            ASSERT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kNoError);
+        } else {
+            ASSERT_EQ(AudioDeviceStop(speakers, id), kNoError);
+        }
+        EXPECT_FALSE(slow.inside);
+        const int calls = slow.calls;
+        const int companionCalls = companion.calls;
+        std::this_thread::sleep_for(60ms);
+        EXPECT_EQ(slow.calls, calls);
+        EXPECT_GT(companion.calls, companionCalls);
+        if (!destroyWithoutStop) {
+            EXPECT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kNoError);
+        }
+        EXPECT_EQ(model().ioProcCount(speakers), 1);
+        other.stop();
+        EXPECT_FALSE(model().isDeviceRunning(speakers));
+    }
+}
+
+// Stops itself in every call, after a pause: with one, a stop or destroy from
+// outside can arrive while the call is still under way.
+struct StopsItself {
+    AudioObjectID device = kUnknownObject;
+    AudioDeviceIOProcID id = nullptr;
+    std::chrono::milliseconds pause{0};
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+    std::atomic<OSStatus> stopStatus{kErrorUnspecified};
+
+    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
+    {
+        auto* self = static_cast<StopsItself*>(clientData);
+        self->inside = true;
+        std::this_thread::sleep_for(self->pause);
+        self->stopStatus = AudioDeviceStop(self->device, self->id);
+        self->calls.fetch_add(1);
+        self->inside = false;
+        return kNoError;
+    }
+};
+
+TEST_F(IOProcedureTest, ProcedureCanStopItselfAndIsNotCalledAgain)
+{
+    model().setIOClock(IOClock::RealTime);
+    StopsItself self;
+    self.device = addOutput(QStringLiteral("Speakers"));
+    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItself::proc, &self, &self.id), kNoError);
+    ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
+    while (self.calls == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_EQ(self.stopStatus, kNoError);
+    EXPECT_FALSE(model().isDeviceRunning(self.device));
+
+    // And it can be started again from outside.
+    ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
+    while (self.calls < 2)
+        std::this_thread::yield();
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(self.device, self.id), kNoError);
+}
+
+TEST_F(IOProcedureTest, DestroyFromOutsideWhileTheProcedureStopsItselfReturnsAfterTheCall)
+{
+    model().setIOClock(IOClock::RealTime);
+    StopsItself self;
+    self.pause = 20ms;
+    self.device = addOutput(QStringLiteral("Speakers"));
+    ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItself::proc, &self, &self.id), kNoError);
+    ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
+    while (!self.inside)
+        std::this_thread::yield();
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(self.device, self.id), kNoError);
+    EXPECT_FALSE(self.inside);
+    EXPECT_EQ(self.calls, 1);
+    EXPECT_FALSE(model().isDeviceRunning(self.device));
+}
+
+TEST_F(IOProcedureTest, EachRunningDeviceHasItsOwnThreadAndBufferSize)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const AudioObjectID microphone = addMicrophone(QStringLiteral("Mic"), Signal());
+    setBufferFrames(microphone, 1024);
+    IORecorder atSpeakers, atMicrophone;
+    RunningProc first, second;
+    ASSERT_TRUE(first.start(speakers, atSpeakers));
+    ASSERT_TRUE(second.start(microphone, atMicrophone));
+    ASSERT_TRUE(model().runIOCycles(3));
+    EXPECT_EQ(atSpeakers.calls, 3);
+    EXPECT_EQ(atMicrophone.calls, 3);
+    std::lock_guard lockA(atSpeakers.mutex);
+    std::lock_guard lockB(atMicrophone.mutex);
+    EXPECT_NE(atSpeakers.threads.front(), atMicrophone.threads.front());
+    EXPECT_EQ(atMicrophone.byteSizes.front(), std::vector<UInt32>{1024 * 4});
+}
+
+TEST_F(IOProcedureTest, TwoProceduresOnOneDeviceAreBothCalledAndStopSeparately)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    IORecorder a, b;
+    RunningProc first, second;
+    ASSERT_TRUE(first.start(speakers, a));
+    ASSERT_TRUE(second.start(speakers, b));
+    EXPECT_EQ(model().ioProcCount(speakers), 2);
+    ASSERT_TRUE(model().runIOCycles(2));
+    first.stop();
+    EXPECT_TRUE(model().isDeviceRunning(speakers));
+    ASSERT_TRUE(model().runIOCycles(2));
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(b.calls, 4);
+    EXPECT_EQ(model().ioProcCount(speakers), 1);
+}
+
+TEST_F(IOProcedureTest, DeadDeviceRunsNoProceduresUntilItIsAliveAgain)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(speakers, recorder));
+    model().setDeviceAlive(speakers, false);
+    ASSERT_TRUE(model().runIOCycles(3));
+    EXPECT_EQ(recorder.calls, 0);
+    model().setDeviceAlive(speakers, true);
+    ASSERT_TRUE(model().runIOCycles(3));
+    EXPECT_EQ(recorder.calls, 3);
+}
+
+TEST_F(IOProcedureTest, RemovingARunningDeviceEndsItsProcedures)
+{
+    const AudioObjectID microphone = addMicrophone(QStringLiteral("Mic"), Signal());
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(microphone, recorder));
+    ASSERT_TRUE(model().runIOCycles(1));
+    ASSERT_TRUE(model().removeDevice(microphone));
+    EXPECT_FALSE(model().runIOCycles(microphone, 1));
+    EXPECT_EQ(AudioDeviceStop(microphone, proc.id), kErrorBadObject);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(microphone, proc.id), kErrorBadObject);
+    proc.id = nullptr;
+    EXPECT_EQ(recorder.calls, 1);
+}
+
+TEST_F(IOProcedureTest, BadCallsAndInjectedFaultsFail)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const AudioObjectID other = addOutput(QStringLiteral("Other"), false);
+    IORecorder recorder;
+    AudioDeviceIOProcID id = nullptr;
+    EXPECT_EQ(AudioDeviceCreateIOProcID(31337, &IORecorder::proc, &recorder, &id), kErrorBadObject);
+    EXPECT_EQ(id, nullptr);
+    EXPECT_NE(AudioDeviceCreateIOProcID(speakers, nullptr, &recorder, &id), kNoError);
+
+    model().failNext(HardwareOperation::CreateIOProcID);
+    EXPECT_NE(AudioDeviceCreateIOProcID(speakers, &IORecorder::proc, &recorder, &id), kNoError);
+    EXPECT_EQ(id, nullptr);
+    ASSERT_EQ(AudioDeviceCreateIOProcID(speakers, &IORecorder::proc, &recorder, &id), kNoError);
+    ASSERT_NE(id, nullptr);
+
+    EXPECT_EQ(AudioDeviceStart(other, id), kErrorBadObject); // the id belongs to another device
+    model().failNext(HardwareOperation::DeviceStart);
+    EXPECT_NE(AudioDeviceStart(speakers, id), kNoError);
+    EXPECT_FALSE(model().isDeviceRunning(speakers));
+    EXPECT_EQ(AudioDeviceStart(speakers, id), kNoError);
+    EXPECT_EQ(AudioDeviceStart(speakers, id), kNoError); // starting twice is harmless
+    EXPECT_TRUE(model().isDeviceRunning(speakers));
+
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kNoError);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kErrorBadObject);
+    EXPECT_EQ(AudioDeviceStop(speakers, id), kErrorBadObject);
+    EXPECT_EQ(model().ioProcCount(speakers), 0);
+}
+
+TEST_F(IOProcedureTest, RunIOCyclesFailsForADeviceThatIsNotRunning)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    EXPECT_FALSE(model().runIOCycles(speakers, 1));
+    EXPECT_TRUE(model().runIOCycles(1)); // no running device: nothing to wait for
+}
+
+// Two callers build and tear down taps, aggregates and procedures at once
+// (as the capture on the GUI thread and the level meter on its own thread do)
+// while IO runs and the world changes under them.
+TEST_F(IOProcedureTest, CallersOnTwoThreadsBuildAndTearDownWhileIORuns)
+{
+    model().setIOClock(IOClock::RealTime);
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const AudioObjectID player = addPlayer(1, Signal::sine(1000, 0.5));
+    std::atomic<int> failures{0};
+    const auto cycleOfLife = [&](const QString& name) {
+        for (int round = 0; round < 15; ++round) {
+            AudioObjectID tap = kUnknownObject;
+            AudioObjectID aggregate = kUnknownObject;
+            AudioDeviceIOProcID id = nullptr;
+            IORecorder recorder;
+            bool ok = AudioHardwareCreateProcessTap(CATapDescription().initStereoMixdownOfProcesses({player}), &tap)
+                == kNoError;
+            QString uid;
+            ok = ok && readProperty(tap, kPropertyTapUID, uid) == kNoError;
+            const QVariantMap description{{kAggregateDeviceUIDKey, name + QString::number(round)},
+                                          {kAggregateDeviceIsPrivateKey, 1},
+                                          {kAggregateDeviceTapListKey, QVariantList{QVariantMap{{kSubTapUIDKey, uid}}}}};
+            ok = ok && AudioHardwareCreateAggregateDevice(description, &aggregate) == kNoError;
+            ok = ok && AudioDeviceCreateIOProcID(aggregate, &IORecorder::proc, &recorder, &id) == kNoError;
+            ok = ok && AudioDeviceStart(aggregate, id) == kNoError;
+            while (ok && recorder.calls == 0)
+                std::this_thread::yield();
+            ok = ok && AudioDeviceStop(aggregate, id) == kNoError;
+            ok = ok && AudioDeviceDestroyIOProcID(aggregate, id) == kNoError;
+            ok = ok && AudioHardwareDestroyAggregateDevice(aggregate) == kNoError;
+            ok = ok && AudioHardwareDestroyProcessTap(tap) == kNoError;
+            if (!ok)
+                failures.fetch_add(1);
+        }
+    };
+    std::thread meter(cycleOfLife, QStringLiteral("meter-"));
+    std::thread changes([&] {
+        for (int i = 0; i < 30; ++i) {
+            model().setNominalSampleRate(speakers, i % 2 ? 44100 : 48000);
+            model().setProcessSignal(player, Signal::sine(500 + i, 0.5));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    cycleOfLife(QStringLiteral("capture-"));
+    meter.join();
+    changes.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(model().taps().isEmpty());
+    EXPECT_TRUE(model().aggregateDevices().isEmpty());
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace quilvaron::coreaudio::test
