@@ -1,6 +1,7 @@
 #include "DebugHud.h"
 
 #include "AudioSource.h"
+#include "PermissionState.h"
 
 #include <QFont>
 #include <QImage>
@@ -18,18 +19,6 @@ constexpr char bandRamp[] = " .:-=+*#%@";
 
 // The analysis treats windows below this RMS level as silence.
 constexpr int silenceThresholdDb = -68;
-
-QString permissionName(int state)
-{
-    switch (state) {
-    case 0: return QStringLiteral("unknown");
-    case 1: return QStringLiteral("probing");
-    case 2: return QStringLiteral("granted");
-    case 3: return QStringLiteral("likely denied");
-    case 4: return QStringLiteral("unsupported");
-    default: return QStringLiteral("?");
-    }
-}
 
 } // namespace
 
@@ -116,7 +105,7 @@ QString DebugHud::statsText(const FrameState& frame, const AudioSource* source)
                        .arg(integer(frame.frameIndex), fixed(frame.rmsDb, 1),
                             QString::number(silenceThresholdDb), fixed(frame.agcDb, 1),
                             fixed(frame.presence, 2), integer(frame.epoch),
-                            permissionName(frame.permissionState));
+                            permissionStateText(frame.permissionState));
     if (source) {
         text += QStringLiteral("\nrate      %1 Hz\ncallbacks %2\noverruns  %3\ncapture   %4\nmic queue %5 frames")
                     .arg(fixed(source->sampleRate(), 0), integer(source->callbackCount()),
