@@ -1,5 +1,9 @@
 #pragma once
 
+#include "RenderStyle.h"
+#include "Settings.h"
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -36,11 +40,34 @@ public:
     // made for the menu bar; main then exits with code 1.
     bool start();
 
+    // The built-in bloom of a look: the group's defaults, switched on only
+    // for "ring" and "lines".
+    static RenderStyle::Bloom defaultBloomFor(const QString& id);
+    // The current bloom of a look, else its built-in one.
+    RenderStyle::Bloom bloomFor(const QString& id) const;
+
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
+    Settings& settingsStore() { return settings; }
+
+    // The look parameters in force for this run.
+    const RenderStyle::Strands& strandsParameters() const { return strands; }
+    const RenderStyle::Ridge& ridgeParameters() const { return ridge; }
+    const RenderStyle::Lines& linesParameters() const { return lines; }
+    const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
+    const RenderStyle::Ring& ringParameters() const { return ring; }
 
 private:
+    void loadLookParameters();
+
     Options options;
+    Settings settings;
+    RenderStyle::Strands strands;
+    RenderStyle::Ridge ridge;
+    RenderStyle::Lines lines;
+    RenderStyle::Mirror mirror;
+    RenderStyle::Ring ring;
+    QHash<QString, RenderStyle::Bloom> bloomByLook;
     QThread dspThread;
 };
 
