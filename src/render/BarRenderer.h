@@ -1,11 +1,14 @@
 #pragma once
 
+#include "CoverageFiller.h"
 #include "Visualiser.h"
 
 #include <QColor>
 #include <QLinearGradient>
 #include <QList>
 #include <QRectF>
+
+#include <vector>
 
 namespace quilvaron {
 
@@ -23,8 +26,8 @@ public:
                 QImage& target) override;
 
 private:
-    void rebuildCache(const RenderStyle& style, double heightPt);
-    bool cacheIsStale(const RenderStyle& style, double heightPt) const;
+    bool cacheIsStale(const RenderStyle& style, double heightPt, double dpr, const QSize& pixels) const;
+    void rebuildCache(const RenderStyle& style, double heightPt, double dpr, const QSize& pixels);
 
     QLinearGradient gradient;
     QColor cachedTop;
@@ -32,6 +35,16 @@ private:
     double cachedHeightPt = -1.0;
     bool cachedRainbow = false;
     QList<QRectF> bars;
+
+    // The gradient as drawn on the pixel grid: one premultiplied colour per
+    // image row, or per image column for the horizontal rainbow, and what it
+    // was sampled for.
+    std::vector<QRgb> gradientTable;
+    double cachedDpr = 0.0;
+    double cachedContentWidthPt = 0.0;
+    double cachedPadTopPt = 0.0;
+    double cachedPadBottomPt = 0.0;
+    CoverageFiller filler;
 };
 
 } // namespace quilvaron

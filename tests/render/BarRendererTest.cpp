@@ -5,7 +5,12 @@
 #include "RenderStyle.h"
 
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace quilvaron;
 using namespace quilvaron::test;
@@ -197,6 +202,17 @@ TEST_F(BarRendererTest, NothingToDrawLeavesATransparentImage)
     EXPECT_TRUE(null.isNull());
 }
 
+TEST_F(BarRendererTest, AnImageInAnotherFormatIsConvertedBeforeDrawing)
+{
+    frame.levels[0] = levelForPixels(10);
+    image = QImage(renderer.pixelSize(style, heightPt, dpr), QImage::Format_RGB888);
+    image.fill(Qt::red);
+    renderer.render(frame, style, heightPt, dpr, image);
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(rowsAbove(image, barColumn(0), 127), 10);
+    EXPECT_EQ(alphaAt(image, 0, 0), 0);
+}
+
 TEST_F(BarRendererTest, NeverReadsBeyondTheThirtyTwoBands)
 {
     style.barCount = 40;
@@ -224,18 +240,130 @@ TEST_F(BarRendererTest, ColourChangesShowAtOnce)
     EXPECT_LE(channelDistance(image.pixelColor(barColumn(1), dotRow), style.peakColor), 2);
 }
 
-TEST_F(BarRendererTest, GradientFollowsANewHeight)
+TEST_F(BarRendererTest, RainbowSpansTheNewWidthAfterTheBarCountChanges)
+{
+    Palette::applyTo(style, "rainbow", Qt::black);
+    for (float& level : frame.levels)
+        level = 1.0f;
+    draw();
+    style.barCount = 14;
+    draw();
+    // The last of 14 bars sits near the end of the 49 pt content width.
+    const int last = barColumn(13);
+    EXPECT_NEAR(hueAt(image, last, baseRow - 10), (last + 0.5) / (2 * 49.0) * 300, 8);
+}
+
+TEST_F(BarRendererTest, GradientFollowsANewHeightAndNewPaddings)
 {
     frame.levels[0] = 1.0f;
     draw();
-    const double tallerPt = 30.0;
-    image = QImage(renderer.pixelSize(style, tallerPt, dpr), QImage::Format_ARGB32_Premultiplied);
-    renderer.render(frame, style, tallerPt, dpr, image);
-    // Half way up the taller bar the gradient is half way between its ends.
-    const int middleRow = int((3.0 + (tallerPt - 6.5) / 2) * dpr);
     const QColor top = style.topColor;
     const QColor bottom = style.bottomColor;
     const QColor half((top.red() + bottom.red()) / 2, (top.green() + bottom.green()) / 2,
                       (top.blue() + bottom.blue()) / 2);
-    EXPECT_LE(channelDistance(image.pixelColor(barColumn(0), middleRow), half), 6);
+
+    // Half way up a full bar the gradient is half way between its ends.
+    const double tallerPt = 30.0;
+    image = QImage(renderer.pixelSize(style, tallerPt, dpr), QImage::Format_ARGB32_Premultiplied);
+    renderer.render(frame, style, tallerPt, dpr, image);
+    EXPECT_LE(channelDistance(image.pixelColor(barColumn(0), int((3.0 + (tallerPt - 6.5) / 2) * dpr)), half), 6);
+
+    style.padTopPt = 8.0;
+    style.padBottomPt = 2.0;
+    renderer.render(frame, style, tallerPt, dpr, image);
+    EXPECT_LE(channelDistance(image.pixelColor(barColumn(0), int((8.0 + (tallerPt - 10.0) / 2) * dpr)), half), 6);
+}
+
+namespace {
+
+// The picture as a general painter draws it: the same shapes as rounded
+// rectangles and ellipses through a scaled, antialiased QPainter.
+QImage paintedWithQPainter(const FrameState& frame, const RenderStyle& style, double heightPt, double dpr,
+                           QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(dpr, dpr);
+    painter.setPen(Qt::NoPen);
+    painter.setOpacity(style.idleOpacity + (1 - style.idleOpacity) * std::clamp(double(frame.presence), 0.0, 1.0));
+    const int n = std::min(style.barCount, frame.bandCount);
+    const double base = heightPt - style.padBottomPt;
+    const double usable = base - style.padTopPt;
+    const double r = style.barWidthPt / 2;
+    QList<QRectF> bars;
+    for (int i = 0; i < n; ++i) {
+        const double h = std::max(double(frame.levels[i]) * usable, style.minBarHeightPt);
+        bars.append(QRectF((style.barWidthPt + style.barGapPt) * i + style.padLeftPt, base - h, style.barWidthPt, h));
+    }
+    if (style.dropShadow) {
+        painter.setBrush(style.shadowColor);
+        painter.translate(0, 0.35);
+        for (const QRectF& bar : bars)
+            painter.drawRoundedRect(bar, r, r, Qt::AbsoluteSize);
+        painter.translate(0, -0.35);
+    }
+    QLinearGradient gradient(0, style.padTopPt, 0, base);
+    if (style.rainbow) {
+        gradient = QLinearGradient(0, 0, style.barCount * style.barWidthPt + (style.barCount - 1) * style.barGapPt
+                                                + style.padLeftPt + style.padRightPt,
+                                   0);
+        Palette::addRainbowStops(gradient);
+    } else {
+        gradient.setColorAt(0, style.topColor);
+        gradient.setColorAt(1, style.bottomColor);
+    }
+    painter.setBrush(gradient);
+    for (const QRectF& bar : bars)
+        painter.drawRoundedRect(bar, r, r, Qt::AbsoluteSize);
+    for (int i = 0; i < n; ++i) {
+        const double peak = frame.peaks[i] * usable;
+        if (!(bars[i].height() + style.peakGapPt < peak))
+            continue;
+        painter.setBrush(style.rainbow ? Palette::rainbowAt(n == 1 ? 0.0 : double(i) / (n - 1)).lighter(155)
+                                       : style.peakColor);
+        painter.drawEllipse(QPointF(bars[i].center().x(), base - peak - style.peakRadiusPt), style.peakRadiusPt,
+                            style.peakRadiusPt);
+    }
+    return image;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int((pa[x] >> shift) & 0xff) - int((pb[x] >> shift) & 0xff)));
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST_F(BarRendererTest, LooksLikeTheSameShapesDrawnByAGeneralPainter)
+{
+    struct Case {
+        const char* preset;
+        double dpr;
+        double heightPt;
+        float presence;
+    };
+    for (const Case c : {Case{"signature", 2.0, 22.0, 1.0f}, Case{"rainbow", 2.0, 22.0, 0.6f},
+                         Case{"ember", 1.5, 22.3, 0.0f}, Case{"mono", 3.0, 24.0, 1.0f}}) {
+        SCOPED_TRACE(c.preset);
+        Palette::applyTo(style, c.preset, Qt::white);
+        frame.presence = c.presence;
+        for (int i = 0; i < 28; ++i) {
+            frame.levels[i] = 0.03f * float(i) + 0.013f * float(i % 3);
+            frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.05f * float(i % 4));
+        }
+        image = QImage(renderer.pixelSize(style, c.heightPt, c.dpr), QImage::Format_ARGB32_Premultiplied);
+        renderer.render(frame, style, c.heightPt, c.dpr, image);
+        const QImage reference = paintedWithQPainter(frame, style, c.heightPt, c.dpr, image.size());
+        EXPECT_LE(largestChannelDifference(image, reference), 10);
+    }
 }
