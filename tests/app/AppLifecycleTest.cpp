@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,6 +13,19 @@ namespace {
 qsizetype threadsOfThisProcess()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A thread that QThread::wait() has seen finish may still be exiting and
+// listed for a moment; give it up to a second to go.
+qsizetype threadsOfThisProcessOnceSettled(qsizetype expected)
+{
+    QDeadlineTimer deadline(1000);
+    qsizetype count = threadsOfThisProcess();
+    while (count != expected && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        count = threadsOfThisProcess();
+    }
+    return count;
 }
 
 } // namespace
@@ -33,7 +47,7 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         EXPECT_EQ(threadsOfThisProcess(), before + 1);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);
 }
 
 TEST(AppLifecycle, OptionsAreKeptAsGiven)

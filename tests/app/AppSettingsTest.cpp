@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using quilvaron::App;
 using quilvaron::RenderStyle;
 using quilvaron::Settings;
@@ -103,6 +105,11 @@ struct StrandsOverride {
     const char* value;
     int expectedWithSaved90;
 };
+
+void PrintTo(const StrandsOverride& value, std::ostream* out)
+{
+    *out << '"' << value.value << '"';
+}
 
 class AppStrandsOverride : public AppSettingsTest, public ::testing::WithParamInterface<StrandsOverride> { };
 

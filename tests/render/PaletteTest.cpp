@@ -4,6 +4,8 @@
 #include <QLinearGradient>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using quilvaron::Palette;
 using quilvaron::RenderStyle;
 
@@ -47,6 +49,11 @@ struct FixedPreset {
     unsigned bottom;
     unsigned peak;
 };
+
+void PrintTo(const FixedPreset& preset, std::ostream* out)
+{
+    *out << preset.id;
+}
 
 class PaletteFixedPreset : public ::testing::TestWithParam<FixedPreset> { };
 
