@@ -265,11 +265,11 @@ const CoverageFiller::Mask& CoverageFiller::mask(const MaskKey& key)
 namespace {
 
 // Blends rows [rowBegin, rowEnd) of columns [column, column + columns),
-// clipped to the image, with the signed coverage coverageAt(row, column)
-// (fullCoverage is wholly covered).
-template <typename CoverageAt>
+// clipped to the image, with the signed coverage of each row that
+// coverageRow(row) points to (fullCoverage is wholly covered).
+template <typename CoverageRow>
 void blendCoverage(QImage& target, int column, int columns, int rowBegin, int rowEnd,
-                   const CoverageFiller::Paint& paint, double opacity, CoverageAt coverageAt)
+                   const CoverageFiller::Paint& paint, double opacity, CoverageRow coverageRow)
 {
     const unsigned strength = toByte(opacity);
     const int firstColumn = std::max(column, 0);
@@ -280,11 +280,18 @@ void blendCoverage(QImage& target, int column, int columns, int rowBegin, int ro
     const qsizetype stride = target.bytesPerLine();
     for (int y = rowBegin; y < rowEnd; ++y) {
         auto* pixels = reinterpret_cast<QRgb*>(bits + y * stride);
+        const auto* coverage = coverageRow(y) - column;
         const QRgb rowColour = paint.byRow ? paint.byRow[y] : paint.solid;
-        for (int x = firstColumn; x < endColumn; ++x) {
-            const unsigned coverage = unsigned(std::min(std::abs(coverageAt(y, x - column)), fullCoverage));
-            blendPixel(pixels[x], colourAt(paint, x, rowColour),
-                       (coverage * strength + fullCoverage / 2) / fullCoverage);
+        auto alphaAt = [&](int x) {
+            const auto amount = unsigned(std::min(std::abs(int(coverage[x])), fullCoverage));
+            return (amount * strength + fullCoverage / 2) / fullCoverage;
+        };
+        if (paint.byColumn) {
+            for (int x = firstColumn; x < endColumn; ++x)
+                blendPixel(pixels[x], paint.byColumn[x], alphaAt(x));
+        } else {
+            for (int x = firstColumn; x < endColumn; ++x)
+                blendPixel(pixels[x], rowColour, alphaAt(x));
         }
     }
 }
@@ -359,32 +366,37 @@ void CoverageFiller::fillRoundedRect(QImage& target, const QRectF& rect, double 
     const int upperEnd = topRow + upper.rows;
     const int lowerBegin = bottomRow + lower.firstRow;
     const int lowerEnd = lowerBegin + lower.rows;
-    auto upperAt = [&](int y, int c) {
-        return int(upper.coverage[std::size_t(y - topRow) * std::size_t(upper.columns) + std::size_t(c)]);
-    };
-    auto lowerAt = [&](int y, int c) {
-        return int(lower.coverage[std::size_t(y - lowerBegin) * std::size_t(lower.columns) + std::size_t(c)]);
+    auto upperRow = [&](int y) { return upper.coverage.data() + std::size_t(y - topRow) * std::size_t(upper.columns); };
+    auto lowerRow = [&](int y) {
+        return lower.coverage.data() + std::size_t(y - lowerBegin) * std::size_t(lower.columns);
     };
 
     if (upperEnd <= lowerBegin) {
-        blendCoverage(target, column, upper.columns, topRow, upperEnd, paint, opacity, upperAt);
+        blendCoverage(target, column, upper.columns, topRow, upperEnd, paint, opacity, upperRow);
         blendStraightRows(target, left, right, upperEnd, lowerBegin, paint, opacity);
-        blendCoverage(target, column, lower.columns, lowerBegin, lowerEnd, paint, opacity, lowerAt);
+        blendCoverage(target, column, lower.columns, lowerBegin, lowerEnd, paint, opacity, lowerRow);
         return;
     }
     // Corner rows that both masks reach: each mask holds the shape as if it
     // went on straight past its rows, so adding them counts the straight
     // strip between the sides twice.
-    straightStrip.resize(std::size_t(upper.columns));
-    for (int c = 0; c < upper.columns; ++c) {
-        const double cellLeft = column + c;
-        const double overlap = std::max(0.0, std::min(right, cellLeft + 1.0) - std::max(left, cellLeft));
-        straightStrip[std::size_t(c)] = int(std::lround(-overlap * fullCoverage));
+    const int columns = upper.columns;
+    const std::size_t shared = std::size_t(upperEnd - lowerBegin) * std::size_t(columns);
+    combined.resize(shared);
+    for (int y = lowerBegin; y < upperEnd; ++y) {
+        const std::int16_t* a = upperRow(y);
+        const std::int16_t* b = lowerRow(y);
+        int* out = combined.data() + std::size_t(y - lowerBegin) * std::size_t(columns);
+        for (int c = 0; c < columns; ++c) {
+            const double cellLeft = column + c;
+            const double strip = std::max(0.0, std::min(right, cellLeft + 1.0) - std::max(left, cellLeft));
+            out[c] = a[c] + b[c] + int(std::lround(strip * fullCoverage));
+        }
     }
-    auto bothAt = [&](int y, int c) { return upperAt(y, c) + lowerAt(y, c) - straightStrip[std::size_t(c)]; };
-    blendCoverage(target, column, upper.columns, topRow, lowerBegin, paint, opacity, upperAt);
-    blendCoverage(target, column, upper.columns, lowerBegin, upperEnd, paint, opacity, bothAt);
-    blendCoverage(target, column, lower.columns, upperEnd, lowerEnd, paint, opacity, lowerAt);
+    auto combinedRow = [&](int y) { return combined.data() + std::size_t(y - lowerBegin) * std::size_t(columns); };
+    blendCoverage(target, column, columns, topRow, lowerBegin, paint, opacity, upperRow);
+    blendCoverage(target, column, columns, lowerBegin, upperEnd, paint, opacity, combinedRow);
+    blendCoverage(target, column, columns, upperEnd, lowerEnd, paint, opacity, lowerRow);
 }
 
 } // namespace quilvaron

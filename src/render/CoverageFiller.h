@@ -84,7 +84,8 @@ private:
                                   const Paint& paint, double opacity);
 
     std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
-    std::vector<int> straightStrip;
+    // Coverage of the rows both corner masks reach, added up.
+    std::vector<int> combined;
 
     // Accumulation buffer of the mask being built: rows [firstRow, firstRow +
     // rows), columns [0, columns) and one spare column.
