@@ -1,5 +1,9 @@
 #pragma once
 
+#include "RenderStyle.h"
+#include "Settings.h"
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -44,13 +48,35 @@ public:
     // is followed by the capture status and a quit.
     void runVerifyTick();
 
+    // The built-in bloom of a look: the group's defaults, switched on only
+    // for "ring" and "lines".
+    static RenderStyle::Bloom defaultBloomFor(const QString& id);
+    // The current bloom of a look, else its built-in one.
+    RenderStyle::Bloom bloomFor(const QString& id) const;
+
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
+    Settings& settingsStore() { return settings; }
+
+    // The look parameters in force for this run.
+    const RenderStyle::Strands& strandsParameters() const { return strands; }
+    const RenderStyle::Ridge& ridgeParameters() const { return ridge; }
+    const RenderStyle::Lines& linesParameters() const { return lines; }
+    const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
+    const RenderStyle::Ring& ringParameters() const { return ring; }
 
 private:
     AudioSource* captureSource() const;
+    void loadLookParameters();
 
     Options options;
+    Settings settings;
+    RenderStyle::Strands strands;
+    RenderStyle::Ridge ridge;
+    RenderStyle::Lines lines;
+    RenderStyle::Mirror mirror;
+    RenderStyle::Ring ring;
+    QHash<QString, RenderStyle::Bloom> bloomByLook;
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;
