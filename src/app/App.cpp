@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "AudioSource.h"
+#include "DebugHud.h"
 #include "DspWorker.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,20 @@ RenderStyle::Bloom App::bloomFor(const QString& id) const
 
 App::~App()
 {
+    for (const auto& surface : surfaces) {
+        if (surface->presenter)
+            surface->presenter->stopClock();
+    }
     if (dspThread.isRunning()) {
         if (dspWorker)
             QMetaObject::invokeMethod(dspWorker, &DspWorker::stop, Qt::BlockingQueuedConnection);
         dspThread.quit();
         dspThread.wait();
         dspWorker = nullptr;
+    }
+    for (const auto& surface : surfaces) {
+        if (surface->presenter)
+            surface->presenter->remove();
     }
 }
 
@@ -78,6 +87,8 @@ bool App::start()
     dspWorker->inputRing = source ? source->inputRing() : nullptr;
     dspWorker->moveToThread(&dspThread);
     connect(&dspThread, &QThread::finished, dspWorker, &QObject::deleteLater);
+    connect(dspWorker, &DspWorker::audioBecameActive, this, &App::onAudioBecameActive);
+    connect(dspWorker, &DspWorker::audioBecameSilent, this, &App::onAudioBecameSilent);
     dspThread.start(QThread::InheritPriority);
 
     double sampleRate = 48000.0;
@@ -102,6 +113,14 @@ bool App::start()
         verifyTimer->start();
         return true;
     }
+    if (!options.windowed && !options.hud)
+        return true;
+
+    hud = std::make_unique<DebugHud>();
+    hud->source = source;
+    hud->show();
+    if (options.windowed)
+        startWindowedSurface();
     return true;
 }
 

@@ -60,6 +60,11 @@ public:
 
     virtual void setTabVisible(bool visible) = 0;
     virtual void setDevices(const QList<AudioDevice>& devices, const QString& currentUid) = 0;
+
+    // The width the bar layout may use, and whether the panel is expanded
+    // under the pointer; the controller lays the bars out from these.
+    virtual double availableWidthPt() const = 0;
+    virtual bool isExpanded() const = 0;
 };
 
 } // namespace quilvaron
