@@ -3,8 +3,7 @@
 #include "appkit/EventModel.h"
 #include "appkit/NSTrackingArea.h"
 #include "appkit/NSWindow.h"
-
-#include <QElapsedTimer>
+#include "quartz/CALayer.h"
 
 namespace quilvaron::appkit {
 
@@ -19,25 +18,31 @@ NSPoint NSEvent::mouseLocation()
 
 NSTimeInterval NSEvent::now()
 {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer c;
-        c.start();
-        return c;
-    }();
-    return double(clock.nsecsElapsed()) / 1e9;
+    return quartz::CACurrentMediaTime();
 }
+
+namespace {
+
+NSEvent::Fields fields(NSEventType type, NSPoint location, NSEventModifierFlags flags, NSTimeInterval time,
+                       NSInteger windowNumber)
+{
+    NSEvent::Fields f;
+    f.type = type;
+    f.locationInWindow = location;
+    f.modifierFlags = flags;
+    f.timestamp = time;
+    f.windowNumber = windowNumber;
+    return f;
+}
+
+} // namespace
 
 std::shared_ptr<NSEvent> NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
                                                      NSTimeInterval time, NSInteger windowNumber, const id& context,
                                                      NSInteger eventNumber, NSInteger clickCount, float pressure)
 {
     Q_UNUSED(context);
-    Fields f;
-    f.type = type;
-    f.locationInWindow = location;
-    f.modifierFlags = flags;
-    f.timestamp = time;
-    f.windowNumber = windowNumber;
+    Fields f = fields(type, location, flags, time, windowNumber);
     f.eventNumber = eventNumber;
     f.clickCount = clickCount;
     f.pressure = pressure;
@@ -48,12 +53,7 @@ std::shared_ptr<NSEvent> NSEvent::enterExitEventWithType(NSEventType type, NSPoi
                                                          NSTimeInterval time, NSInteger windowNumber,
                                                          const std::shared_ptr<NSTrackingArea>& trackingArea)
 {
-    Fields f;
-    f.type = type;
-    f.locationInWindow = location;
-    f.modifierFlags = flags;
-    f.timestamp = time;
-    f.windowNumber = windowNumber;
+    Fields f = fields(type, location, flags, time, windowNumber);
     f.trackingArea = trackingArea;
     return std::make_shared<NSEvent>(f);
 }

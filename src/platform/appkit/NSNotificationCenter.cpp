@@ -26,6 +26,13 @@ struct NSNotificationCenter::Registration {
     bool anyObject = true;
     std::atomic<bool> removed{false};
 
+    Registration(const NSNotificationName& name, const id& object)
+        : name(name)
+        , object(object)
+        , anyObject(object == nullptr)
+    {
+    }
+
     bool matches(const NSNotification& n) const
     {
         if (removed || observer.expired())
@@ -59,12 +66,9 @@ void NSNotificationCenter::addObserver(const id& observer, SEL selector, const N
 {
     if (!observer || !selector)
         return;
-    auto r = std::make_shared<Registration>();
+    auto r = std::make_shared<Registration>(name, object);
     r->observer = observer;
     r->selector = selector;
-    r->name = name;
-    r->object = object;
-    r->anyObject = object == nullptr;
     std::lock_guard lock(mutex_);
     registrations_.push_back(std::move(r));
 }
@@ -75,14 +79,11 @@ id NSNotificationCenter::addObserverForName(const NSNotificationName& name, cons
     if (!block)
         return nullptr;
     auto token = std::make_shared<BlockObserverToken>();
-    auto r = std::make_shared<Registration>();
+    auto r = std::make_shared<Registration>(name, object);
     r->observer = token;
     r->token = token;
     r->block = std::move(block);
     r->queue = queue;
-    r->name = name;
-    r->object = object;
-    r->anyObject = object == nullptr;
     std::lock_guard lock(mutex_);
     registrations_.push_back(std::move(r));
     return token;

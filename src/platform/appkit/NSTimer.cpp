@@ -1,18 +1,8 @@
 #include "appkit/NSTimer.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <cmath>
 
 namespace quilvaron::appkit {
-namespace {
-
-// While the run loop is in a mode the timer was not added for, look again soon.
-constexpr int kModeRetryMs = 5;
-
-} // namespace
-
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode)
 {
     if (!timer || !timer->isValid())
@@ -31,17 +21,7 @@ NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, 
 {
 }
 
-NSTimer::~NSTimer()
-{
-    if (!timer_)
-        return;
-    timer_->stop();
-    QObject::disconnect(timer_, nullptr, nullptr, nullptr);
-    if (inTimeout_)
-        timer_->deleteLater();
-    else
-        delete timer_;
-}
+NSTimer::~NSTimer() = default;
 
 std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                         const id& userInfo, bool repeats)
@@ -73,45 +53,24 @@ void NSTimer::scheduleInMode(const NSRunLoopMode& mode)
 {
     if (!modes_.contains(mode))
         modes_.append(mode);
-    if (timer_)
+    if (ticker_)
         return;
-    timer_ = new QTimer;
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setSingleShot(true);
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { onTimeout(); });
-    clock_.start();
-    armNext();
+    ticker_ = std::make_unique<RunLoopTicker>([this] { return onTimeout(); });
+    ticker_->start(interval_ * 1000.0);
 }
 
-void NSTimer::armNext()
-{
-    if (!valid_ || !timer_)
-        return;
-    const double periodMs = interval_ * 1000.0;
-    const double elapsed = double(clock_.nsecsElapsed()) / 1e6;
-    if (elapsed > (fired_ + 2) * periodMs)
-        fired_ = (long long)(elapsed / periodMs);
-    timer_->start(std::max(0, int(std::lround((fired_ + 1) * periodMs - elapsed))));
-}
-
-void NSTimer::onTimeout()
+bool NSTimer::onTimeout()
 {
     if (!valid_)
-        return;
-    if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_)) {
-        timer_->start(kModeRetryMs);
-        return;
-    }
-    ++fired_;
-    inTimeout_ = true;
-    auto keep = self<NSTimer>(); // the target may release this timer
+        return true;
+    // A timer waits out a mode it was not added for, then fires.
+    if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
+        return false;
+    const auto keep = self<NSTimer>(); // the target may release this timer
     fire();
-    if (valid_ && repeats_)
-        armNext();
-    else
+    if (!repeats_)
         invalidate();
-    if (keep.use_count() > 1)
-        inTimeout_ = false;
+    return true;
 }
 
 void NSTimer::fire()
@@ -133,8 +92,8 @@ void NSTimer::invalidate()
     if (!valid_)
         return;
     valid_ = false;
-    if (timer_)
-        timer_->stop();
+    if (ticker_)
+        ticker_->stop();
     auto keep = self<NSTimer>();
     target_.reset();
     block_ = nullptr;

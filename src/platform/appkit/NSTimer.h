@@ -2,13 +2,11 @@
 
 #include "appkit/NSObject.h"
 #include "appkit/NSRunLoop.h"
+#include "appkit/RunLoopTicker.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
-
-class QTimer;
 
 namespace quilvaron::appkit {
 
@@ -43,8 +41,7 @@ public:
     void scheduleInMode(const NSRunLoopMode& mode);
 
 private:
-    void onTimeout();
-    void armNext();
+    bool onTimeout();
 
     NSTimeInterval interval_;
     id target_;
@@ -54,10 +51,7 @@ private:
     Block block_;
     bool valid_ = true;
     QStringList modes_;
-    QTimer* timer_ = nullptr;
-    QElapsedTimer clock_;
-    long long fired_ = 0;
-    bool inTimeout_ = false;
+    std::unique_ptr<RunLoopTicker> ticker_;
 };
 
 } // namespace quilvaron::appkit

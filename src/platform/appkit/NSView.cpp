@@ -1,6 +1,7 @@
 #include "appkit/NSView.h"
 
 #include "appkit/EventModel.h"
+#include "appkit/GuardedWidget.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
@@ -22,7 +23,7 @@
 namespace quilvaron::appkit {
 
 // The view's widget: paints the view and hands Qt's mouse events to it.
-class NSView::Widget : public QWidget {
+class NSView::Widget : public GuardedWidget {
 public:
     explicit Widget(NSView* view) : view_(view)
     {
@@ -90,7 +91,7 @@ NSView::~NSView()
         layer_->setHost(nullptr);
     if (widget_) {
         widget_->detach();
-        delete widget_;
+        GuardedWidget::dispose(widget_);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "appkit/NSWindow.h"
 
+#include "appkit/GuardedWidget.h"
 #include "appkit/NSAnimationContext.h"
 #include "appkit/NSColor.h"
 #include "appkit/NSScreen.h"
@@ -53,9 +54,9 @@ double area(const NSRect& a, const NSRect& b)
 } // namespace
 
 // The window's widget: its background, with the content view's widget inside.
-class NSWindow::Widget : public QWidget {
+class NSWindow::Widget : public GuardedWidget {
 public:
-    Widget(NSWindow* window, QWidget* host) : QWidget(host), window_(window)
+    Widget(NSWindow* window, QWidget* host) : GuardedWidget(host), window_(window)
     {
         setAttribute(Qt::WA_NoMousePropagation);
         hide();
@@ -121,7 +122,7 @@ NSWindow::~NSWindow()
     }
     if (widget_) {
         static_cast<Widget*>(widget_.data())->detach();
-        delete widget_.data();
+        GuardedWidget::dispose(static_cast<Widget*>(widget_.data()));
     }
 }
 

@@ -3,9 +3,7 @@
 #include "QuartzCounters.h"
 #include "quartz/CALayer.h"
 
-#include <QTimer>
-
-#include <cmath>
+#include <algorithm>
 
 namespace quilvaron::quartz {
 
@@ -16,18 +14,7 @@ CADisplayLink::CADisplayLink(appkit::id target, appkit::SEL selector, double dis
 {
 }
 
-CADisplayLink::~CADisplayLink()
-{
-    if (!timer_)
-        return;
-    timer_->stop();
-    QObject::disconnect(timer_, nullptr, nullptr, nullptr);
-    // Destroyed from inside its own tick: the timer is still emitting.
-    if (inTick_)
-        timer_->deleteLater();
-    else
-        delete timer_;
-}
+CADisplayLink::~CADisplayLink() = default;
 
 std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const appkit::id& target, appkit::SEL selector,
                                                                     double displayRate)
@@ -44,12 +31,9 @@ void CADisplayLink::addToRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLo
     if (!modes_.contains(mode))
         modes_.append(mode);
     runLoop->retainSource(self<CADisplayLink>());
-    if (!timer_) {
-        timer_ = new QTimer;
-        timer_->setTimerType(Qt::PreciseTimer);
-        timer_->setSingleShot(true);
-        QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
-        restart();
+    if (!ticker_) {
+        ticker_ = std::make_unique<appkit::RunLoopTicker>([this] { return tick(); });
+        ticker_->start(1000.0 / rateInUse());
     }
 }
 
@@ -57,8 +41,7 @@ void CADisplayLink::removeFromRunLoop(const std::shared_ptr<appkit::NSRunLoop>& 
 {
     modes_.removeAll(mode);
     if (modes_.isEmpty()) {
-        if (timer_)
-            timer_->stop();
+        ticker_.reset();
         if (runLoop)
             runLoop->releaseSource(this);
     }
@@ -69,8 +52,8 @@ void CADisplayLink::invalidate()
     if (!valid_)
         return;
     valid_ = false;
-    if (timer_)
-        timer_->stop();
+    if (ticker_)
+        ticker_->stop();
     modes_.clear();
     auto keep = self<CADisplayLink>();
     target_.reset();
@@ -82,8 +65,8 @@ void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
     if (range == range_)
         return;
     range_ = range;
-    if (timer_ && timer_->isActive())
-        restart();
+    if (ticker_ && ticker_->isRunning())
+        ticker_->start(1000.0 / rateInUse());
 }
 
 void CADisplayLink::setPaused(bool paused)
@@ -107,41 +90,17 @@ double CADisplayLink::targetTimestamp() const
     return timestamp_ + duration();
 }
 
-void CADisplayLink::restart()
+bool CADisplayLink::tick()
 {
-    clock_.start();
-    ticks_ = 0;
-    schedule();
-}
-
-void CADisplayLink::schedule()
-{
-    if (!valid_ || !timer_ || modes_.isEmpty())
-        return;
-    const double periodMs = 1000.0 / rateInUse();
-    const double elapsed = double(clock_.nsecsElapsed()) / 1e6;
-    // Late by more than two periods (a blocked thread): pick up from now.
-    if (elapsed > (ticks_ + 2) * periodMs)
-        ticks_ = (long long)(elapsed / periodMs);
-    const double due = (ticks_ + 1) * periodMs;
-    timer_->start(std::max(0, int(std::lround(due - elapsed))));
-}
-
-void CADisplayLink::tick()
-{
-    ++ticks_;
-    inTick_ = true;
-    auto keep = self<CADisplayLink>(); // the target may release this link
-    if (valid_ && !paused_ && appkit::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_)) {
-        timestamp_ = CACurrentMediaTime();
-        appkit::id target = target_;
-        selector_.performOn(target.get(), keep);
-    }
-    schedule();
-    // When keep is the last reference, this link goes with it while its timer
-    // is still emitting; the destructor then leaves the timer to the event loop.
-    if (keep.use_count() > 1)
-        inTick_ = false;
+    if (!valid_ || paused_ || !appkit::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
+        return true; // a display link drops the ticks it cannot deliver
+    timestamp_ = CACurrentMediaTime();
+    // Locals: the target may release this link (the sender keeps it to the end).
+    const appkit::id target = target_;
+    const appkit::SEL selector = selector_;
+    const auto sender = self<CADisplayLink>();
+    selector.performOn(target.get(), sender);
+    return true;
 }
 
 } // namespace quilvaron::quartz

@@ -2,11 +2,9 @@
 
 #include "appkit/NSObject.h"
 #include "appkit/NSRunLoop.h"
+#include "appkit/RunLoopTicker.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
-
-class QTimer;
 
 namespace quilvaron::quartz {
 
@@ -58,9 +56,7 @@ public:
     QStringList runLoopModes() const { return modes_; }
 
 private:
-    void schedule();
-    void restart();
-    void tick();
+    bool tick();
 
     appkit::id target_;
     appkit::SEL selector_;
@@ -69,11 +65,8 @@ private:
     bool paused_ = false;
     bool valid_ = true;
     QStringList modes_;
-    QTimer* timer_ = nullptr;
-    QElapsedTimer clock_;
-    long long ticks_ = 0;
+    std::unique_ptr<appkit::RunLoopTicker> ticker_;
     double timestamp_ = 0;
-    bool inTick_ = false;
 };
 
 } // namespace quilvaron::quartz

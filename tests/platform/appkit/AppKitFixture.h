@@ -19,6 +19,14 @@ protected:
         ApplicationModel::setTerminateHandler([] {});
     }
     void TearDown() override { AppKitModel::reset(); }
+
+    // One display of the model's own, width x height points at scale 1.
+    static void useOneScreen(CGFloat width, CGFloat height)
+    {
+        ScreenSpec screen;
+        screen.frame = NSMakeRect(0, 0, width, height);
+        ScreenModel::setScreens({screen});
+    }
 };
 
 // Records what it is sent.

@@ -35,9 +35,7 @@ protected:
     void SetUp() override
     {
         AppKitTest::SetUp();
-        ScreenSpec screen;
-        screen.frame = NSMakeRect(0, 0, 1280, 800);
-        ScreenModel::setScreens({screen});
+        useOneScreen(1280, 800);
     }
 
     std::shared_ptr<NSMenuItem> row(const QString& title, const QString& id)

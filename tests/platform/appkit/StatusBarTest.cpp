@@ -10,9 +10,7 @@ protected:
     void SetUp() override
     {
         AppKitTest::SetUp();
-        ScreenSpec screen;
-        screen.frame = NSMakeRect(0, 0, 1000, 700);
-        ScreenModel::setScreens({screen});
+        useOneScreen(1000, 700);
     }
 
     std::shared_ptr<NSStatusBar> bar = NSStatusBar::systemStatusBar();

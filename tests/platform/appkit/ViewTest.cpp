@@ -1,5 +1,6 @@
 #include "AppKitFixture.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -40,14 +41,24 @@ public:
     NSPoint downAt;
 };
 
+// Runs a function when it is pressed.
+class PressableView : public NSView {
+public:
+    using NSView::NSView;
+    void mouseDown(const std::shared_ptr<NSEvent>&) override
+    {
+        const auto pressed = onPress;
+        pressed();
+    }
+    std::function<void()> onPress;
+};
+
 class ViewTest : public AppKitTest {
 protected:
     void SetUp() override
     {
         AppKitTest::SetUp();
-        ScreenSpec screen;
-        screen.frame = NSMakeRect(0, 0, 1280, 800);
-        ScreenModel::setScreens({screen});
+        useOneScreen(1280, 800);
         window = std::make_shared<NSWindow>(NSMakeRect(540, 740, 200, 60), NSWindowStyleMaskBorderless,
                                             NSBackingStoreBuffered, false);
         window->setLevel(NSStatusWindowLevel);
@@ -186,6 +197,21 @@ TEST_F(ViewTest, QtMouseEventsOnTheWidgetBecomeMouseEvents)
     EXPECT_EQ(probe->downAt, NSMakePoint(20, 50));
     QTest::mousePress(EventModel::widgetOf(probe), Qt::RightButton, {}, QPoint(20, 10));
     EXPECT_EQ(probe->log.last(), "right down");
+}
+
+TEST_F(ViewTest, AViewMayBeReleasedByTheClickItIsHandling)
+{
+    auto view = std::make_shared<PressableView>(NSMakeRect(0, 0, 200, 60));
+    window->setContentView(view);
+    window->orderFrontRegardless();
+    QPointer<QWidget> widget = EventModel::widgetOf(view);
+    view->onPress = [&] {
+        window.reset();
+        view.reset();
+    };
+    QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(view);
+    QTRY_VERIFY_WITH_TIMEOUT(widget.isNull(), 1000);
 }
 
 TEST_F(ViewTest, AViewsDisplayLinkTicksAtTheRateAskedFor)

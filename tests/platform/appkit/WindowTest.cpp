@@ -12,9 +12,7 @@ protected:
     void SetUp() override
     {
         AppKitTest::SetUp();
-        ScreenSpec screen;
-        screen.frame = NSMakeRect(0, 0, 1280, 800);
-        ScreenModel::setScreens({screen});
+        useOneScreen(1280, 800);
         NSNotificationCenter::defaultCenter()->addObserver(recorder, SEL(&Recorder::noted),
                                                            NSWindowDidChangeOcclusionStateNotification, nullptr);
     }
