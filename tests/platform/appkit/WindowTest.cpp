@@ -90,7 +90,25 @@ TEST_F(WindowTest, SetFrameMovesTheWindowAndResizesItsContentView)
     EXPECT_EQ(WindowModel::widgetOf(window)->geometry(), QRect(200, 0, 300, 100));
 }
 
-TEST_F(WindowTest, AnAnimatedFrameChangeEndsAtTheTargetAndTheGroupCompletes)
+TEST_F(WindowTest, AnAnimatedFrameChangeIsRecordedWithItsDurationAndTimingFunction)
+{
+    auto window = panel(NSMakeRect(500, 743, 196, 57));
+    const NSRect target = NSMakeRect(404, 689, 388, 111);
+    NSAnimationContext::runAnimationGroup([&](NSAnimationContext* context) {
+        context->setDuration(0.22);
+        context->setTimingFunction(quartz::CAMediaTimingFunction::functionWithControlPoints(0.2f, 0, 0, 1));
+        window->animator()->setFrame(target, true);
+    });
+    ASSERT_EQ(WindowModel::frameAnimations().size(), 1);
+    const FrameAnimation a = WindowModel::frameAnimations().front();
+    EXPECT_EQ(a.window.lock(), window);
+    EXPECT_EQ(a.from, NSMakeRect(500, 743, 196, 57));
+    EXPECT_EQ(a.to, target);
+    EXPECT_DOUBLE_EQ(a.duration, 0.22);
+    EXPECT_EQ(a.controlPoints, (std::array<float, 4>{0.2f, 0, 0, 1}));
+}
+
+TEST_F(WindowTest, AnAnimatedFrameChangePassesThroughBetweenAndEndsAtTheTarget)
 {
     auto window = panel(NSMakeRect(500, 743, 196, 57));
     window->orderFrontRegardless();
@@ -98,24 +116,21 @@ TEST_F(WindowTest, AnAnimatedFrameChangeEndsAtTheTargetAndTheGroupCompletes)
     const NSRect target = NSMakeRect(404, 689, 388, 111);
     NSAnimationContext::runAnimationGroup(
         [&](NSAnimationContext* context) {
-            context->setDuration(0.22);
-            context->setTimingFunction(quartz::CAMediaTimingFunction::functionWithControlPoints(0.2f, 0, 0, 1));
+            context->setDuration(0.6);
             window->animator()->setFrame(target, true);
         },
         [&] { completed = true; });
-    EXPECT_NE(window->frame(), target);
-    ASSERT_EQ(WindowModel::frameAnimations().size(), 1);
-    const FrameAnimation a = WindowModel::frameAnimations().front();
-    EXPECT_EQ(a.window.lock(), window);
-    EXPECT_EQ(a.to, target);
-    EXPECT_DOUBLE_EQ(a.duration, 0.22);
-    EXPECT_EQ(a.controlPoints, (std::array<float, 4>{0.2f, 0, 0, 1}));
-    QTest::qWait(120);
-    const NSRect midway = window->frame();
-    EXPECT_GT(midway.size.width, 196);
-    EXPECT_LT(midway.size.width, 388);
-    QTRY_VERIFY_WITH_TIMEOUT(completed, 2000);
+    EXPECT_EQ(window->frame().size.width, 196);
+    bool sawBetween = false;
+    for (int i = 0; i < 300 && !completed; ++i) {
+        QTest::qWait(10);
+        const double w = window->frame().size.width;
+        sawBetween = sawBetween || (w > 196 && w < 388);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(sawBetween);
     EXPECT_EQ(window->frame(), target);
+    EXPECT_EQ(WindowModel::widgetOf(window)->geometry(), QRect(404, 0, 388, 111));
 }
 
 TEST_F(WindowTest, AFrameSetWithoutAnimationStopsOneUnderWay)
