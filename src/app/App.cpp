@@ -3,6 +3,7 @@
 #include "AudioSource.h"
 #include "DebugHud.h"
 #include "DspWorker.h"
+#include "MacNotchPresenter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -113,8 +114,17 @@ bool App::start()
         verifyTimer->start();
         return true;
     }
-    if (!options.windowed && !options.hud)
-        return true;
+    if (!options.windowed) {
+        MacNotchPresenter::setFakeNotch(options.fakeNotch);
+        notchWasAvailable = MacNotchPresenter::isAvailable();
+        reviewSurfaces();
+        if (surfaces.empty()) {
+            qCritical("quilvaron: could not create a menu bar item");
+            return false;
+        }
+        if (!options.hud)
+            return true;
+    }
 
     hud = std::make_unique<DebugHud>();
     hud->source = source;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
+
 namespace quilvaron {
 
 class AudioSource;
@@ -84,6 +86,8 @@ public:
     const RenderStyle::Ring& ringParameters() const { return ring; }
 
 private Q_SLOTS:
+    void onMenuAction(const QString& actionId);
+    void refreshMenu();
     void onAudioBecameActive();
     void onAudioBecameSilent();
 
@@ -119,6 +123,19 @@ private:
     void writeShot(const Surface& surface, const QImage& image);
     bool latestFrame(FrameState& out) const;
 
+    QList<MenuItem> buildMenu() const;
+
+    void reviewSurfaces();
+    void scheduleSurfaceReview();
+    bool notchAvailable() const;
+    bool notchPanelWanted() const;
+    void noteDisplayChange();
+    void onDisplaysChanged();
+    void verifyBarSurface();
+    void scheduleBarVerification();
+    void retireSurface(Surface*& field);
+    void applyFrameRate();
+
     Options options;
     Settings settings;
     RenderStyle::Strands strands;
@@ -130,8 +147,11 @@ private:
     std::unique_ptr<DebugHud> hud;
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;
+    bool notchWasAvailable = false;
     Surface* barSurface = nullptr;
     Surface* notchSurface = nullptr;
+    std::vector<std::unique_ptr<Surface>> retiredSurfaces;
+    QTimer* reviewTimer = nullptr;
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;

@@ -64,7 +64,10 @@ void App::addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel)
     BarPresenter* shown = surface->presenter.get();
     connect(shown, &BarPresenter::frameDue, this, [this, surface] { onFrameDue(*surface); });
     connect(shown, &BarPresenter::geometryChanged, this, [this, surface] { onGeometryChanged(*surface); });
+    connect(shown, &BarPresenter::screenConfigurationChanged, this, &App::onDisplaysChanged);
     (isPanel ? notchSurface : barSurface) = surface;
+    connect(shown, &BarPresenter::menuActionTriggered, this, &App::onMenuAction);
+    connect(shown, &BarPresenter::menuAboutToShow, this, &App::refreshMenu);
 
     refreshSurface(*surface);
     shown->startClock();

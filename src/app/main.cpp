@@ -2,6 +2,8 @@
 #include "CommandLine.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
+#include "appkit/ApplicationModel.h"
+#include "appkit/WorkspaceModel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +19,14 @@ void useOffscreenPlatformWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+// On a desktop the system services act for real: opening an application
+// starts it, and window focus makes the application active.
+void actOnTheDesktop()
+{
+    quilvaron::appkit::WorkspaceModel::setStartsApplications(true);
+    quilvaron::appkit::ApplicationModel::setFollowsDesktopActivation(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -28,6 +38,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(QUILVARON_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    actOnTheDesktop();
     quilvaron::registerBundledFonts();
 
     QCommandLineParser parser;

@@ -1,4 +1,5 @@
 #include "App.h"
+#include "AppTestAccess.h"
 #include "BarRenderer.h"
 #include "FakePresenter.h"
 #include "FrameState.h"
@@ -12,59 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace quilvaron {
-
-// Reaches the controller's frame loop directly, with frames of the test's own.
-class AppTestAccess {
-public:
-    explicit AppTestAccess(App& app)
-        : app(app)
-    {
-        app.frameFeed = [this](FrameState& out) {
-            if (tornReads)
-                return false;
-            out = frame;
-            return true;
-        };
-    }
-
-    test::FakePresenter* add(bool isPanel, std::function<void(test::FakePresenter&)> setUp = {})
-    {
-        auto presenter = std::make_unique<test::FakePresenter>();
-        if (setUp)
-            setUp(*presenter);
-        test::FakePresenter* raw = presenter.get();
-        const size_t before = app.surfaces.size();
-        app.addSurface(std::move(presenter), isPanel);
-        return app.surfaces.size() > before ? raw : nullptr;
-    }
-
-    App::Surface& surface(size_t i = 0) { return *app.surfaces.at(i); }
-    size_t surfaceCount() const { return app.surfaces.size(); }
-    void frameDue(size_t i = 0) { app.onFrameDue(surface(i)); }
-    void refresh(size_t i = 0) { app.refreshSurface(surface(i)); }
-    void audioBecameActive() { app.onAudioBecameActive(); }
-    void setBarUnreachable(bool on) { app.barUnreachable = on; }
-    bool isBarSurface(size_t i) { return app.barSurface == &surface(i); }
-    bool isNotchSurface(size_t i) { return app.notchSurface == &surface(i); }
-
-    // The next frame the loop reads: a new index with the given level.
-    void publish(float level, float presence = 0.0f)
-    {
-        ++frame.frameIndex;
-        frame.presence = presence;
-        for (int i = 0; i < frame.bandCount; ++i)
-            frame.levels[i] = frame.peaks[i] = level;
-    }
-
-    FrameState frame;
-    bool tornReads = false;
-
-private:
-    App& app;
-};
-
-} // namespace quilvaron
 
 using namespace quilvaron;
 

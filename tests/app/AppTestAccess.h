@@ -1,0 +1,77 @@
+#pragma once
+
+#include "App.h"
+#include "FakePresenter.h"
+#include "FrameState.h"
+
+#include <functional>
+#include <memory>
+
+namespace quilvaron {
+
+// Reaches the controller's frame loop directly, with frames of the test's own.
+class AppTestAccess {
+public:
+    explicit AppTestAccess(App& app)
+        : app(app)
+    {
+        app.frameFeed = [this](FrameState& out) {
+            if (tornReads)
+                return false;
+            out = frame;
+            return true;
+        };
+    }
+
+    test::FakePresenter* add(bool isPanel, std::function<void(test::FakePresenter&)> setUp = {})
+    {
+        auto presenter = std::make_unique<test::FakePresenter>();
+        if (setUp)
+            setUp(*presenter);
+        test::FakePresenter* raw = presenter.get();
+        const size_t before = app.surfaces.size();
+        app.addSurface(std::move(presenter), isPanel);
+        return app.surfaces.size() > before ? raw : nullptr;
+    }
+
+    App::Surface& surface(size_t i = 0) { return *app.surfaces.at(i); }
+    size_t surfaceCount() const { return app.surfaces.size(); }
+    void frameDue(size_t i = 0) { app.onFrameDue(surface(i)); }
+    void refresh(size_t i = 0) { app.refreshSurface(surface(i)); }
+    void audioBecameActive() { app.onAudioBecameActive(); }
+    void setBarUnreachable(bool on) { app.barUnreachable = on; }
+    bool isBarSurface(size_t i) { return app.barSurface == &surface(i); }
+    bool isNotchSurface(size_t i) { return app.notchSurface == &surface(i); }
+    bool hasBarSurface() const { return app.barSurface != nullptr; }
+    bool hasNotchSurface() const { return app.notchSurface != nullptr; }
+    bool barUnreachable() const { return app.barUnreachable; }
+    size_t retiredCount() const { return app.retiredSurfaces.size(); }
+    BarPresenter* barPresenter() const { return app.barSurface ? app.barSurface->presenter.get() : nullptr; }
+    PanelPresenter* notchPresenter() const
+    {
+        return app.notchSurface ? static_cast<PanelPresenter*>(app.notchSurface->presenter.get()) : nullptr;
+    }
+    void review() { app.reviewSurfaces(); }
+    void displaysChanged() { app.onDisplaysChanged(); }
+    void applyFrameRate() { app.applyFrameRate(); }
+    void setNotchWasAvailable(bool on) { app.notchWasAvailable = on; }
+    QList<MenuItem> menu() const { return app.buildMenu(); }
+    void menuAction(const QString& id) { app.onMenuAction(id); }
+
+    // The next frame the loop reads: a new index with the given level.
+    void publish(float level, float presence = 0.0f)
+    {
+        ++frame.frameIndex;
+        frame.presence = presence;
+        for (int i = 0; i < frame.bandCount; ++i)
+            frame.levels[i] = frame.peaks[i] = level;
+    }
+
+    FrameState frame;
+    bool tornReads = false;
+
+private:
+    App& app;
+};
+
+} // namespace quilvaron
