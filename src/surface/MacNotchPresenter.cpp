@@ -1,7 +1,9 @@
 #include "MacNotchPresenter.h"
 
+#include "DisplayClock.h"
 #include "KTNotchHook.h"
 #include "KTNotchView.h"
+#include "LayerImagePresenter.h"
 #include "NotchGeometry.h"
 
 #include "appkit/AppKit.h"
@@ -22,8 +24,6 @@ constexpr double collapseDurationS = 0.16;
 constexpr NSTimeInterval hoverWatchIntervalS = 0.15;
 constexpr double heightExpandedPt = 54.0;
 constexpr double heightCollapsedPt = 20.0;
-constexpr int minimumFps = 15;
-constexpr int maximumFps = 120;
 
 // The menu for the panel, every row reporting to the hook.
 std::shared_ptr<NSMenu> buildPanelMenu(const QList<MenuItem>& items, const std::shared_ptr<KTNotchHook>& hook)
@@ -39,12 +39,8 @@ struct MacNotchPresenter::Impl {
     std::shared_ptr<NSWindow> window;
     std::shared_ptr<KTNotchView> view;
     std::shared_ptr<KTNotchHook> hook;
-    std::shared_ptr<quartz::CADisplayLink> displayLink;
-    int preferredFps = 60;
-    bool clockRunning = false;
-    quartz::CGColorSpaceRef colorSpace;
-    QImage images[2];
-    int front = 0;
+    DisplayClock clock; // stays silent without a display link
+    LayerImagePresenter images;
     std::shared_ptr<NSMenu> menu;
     NotchGeometry geometry;
     bool expanded = false;
@@ -55,13 +51,12 @@ struct MacNotchPresenter::Impl {
 
 MacNotchPresenter::MacNotchPresenter(QObject* parent) : PanelPresenter(parent), d(std::make_unique<Impl>())
 {
-    d->colorSpace = quartz::CGColorSpaceCreateWithName(quartz::kCGColorSpaceSRGB);
 }
 
+// The record releases the colour space and both images.
 MacNotchPresenter::~MacNotchPresenter()
 {
     remove();
-    quartz::CGColorSpaceRelease(d->colorSpace);
 }
 
 bool MacNotchPresenter::isAvailable()
@@ -100,6 +95,7 @@ bool MacNotchPresenter::install()
     d->view->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
     d->window->setContentView(d->view);
     d->window->orderFrontRegardless();
+    d->clock.attach(d->view, d->hook, SEL(&KTNotchHook::step));
 
     NSNotificationCenter::defaultCenter()->addObserver(d->hook, SEL(&KTNotchHook::screenParametersChanged),
                                                        NSApplicationDidChangeScreenParametersNotification, nullptr);
@@ -110,7 +106,7 @@ bool MacNotchPresenter::install()
 
 void MacNotchPresenter::remove()
 {
-    stopClock();
+    d->clock.detach();
     stopHoverWatch();
     if (d->hook) {
         NSNotificationCenter::defaultCenter()->removeObserver(d->hook);
@@ -151,33 +147,11 @@ void MacNotchPresenter::setWidthPt(double)
 
 void MacNotchPresenter::present(const QImage& image)
 {
-    if (!d->view || image.isNull())
+    if (!d->view)
         return;
-    QImage& slot = d->images[d->front];
-    slot = image;
-    d->front = 1 - d->front;
-
-    auto provider = quartz::CGDataProviderCreateWithData(nullptr, slot.constBits(), std::size_t(slot.sizeInBytes()),
-                                                         nullptr);
-    if (!provider)
-        return;
-    auto cgImage = quartz::CGImageCreate(std::size_t(slot.width()), std::size_t(slot.height()), 8, 32,
-                                         std::size_t(slot.bytesPerLine()), d->colorSpace,
-                                         quartz::kCGBitmapByteOrder32Little | quartz::kCGImageAlphaPremultipliedFirst,
-                                         provider, nullptr, false, quartz::kCGRenderingIntentDefault);
-    quartz::CGDataProviderRelease(provider);
-    if (!cgImage)
-        return;
-
     const double scale = devicePixelRatio();
-    const auto& strip = d->view->stripLayer();
-    quartz::CATransaction::begin();
-    quartz::CATransaction::setDisableActions(true);
-    strip->setFrame(notchStripFrame(slot.size(), scale, NSWidth(d->view->bounds()), d->expanded));
-    strip->setContentsScale(scale);
-    strip->setContents(cgImage);
-    quartz::CATransaction::commit();
-    quartz::CGImageRelease(cgImage);
+    const NSRect strip = notchStripFrame(image.size(), scale, NSWidth(d->view->bounds()), d->expanded);
+    d->images.present(image, *d->view->stripLayer(), scale, strip);
 }
 
 bool MacNotchPresenter::isVisibleOnScreen() const
@@ -187,41 +161,22 @@ bool MacNotchPresenter::isVisibleOnScreen() const
 
 void MacNotchPresenter::setPreferredFps(int fps)
 {
-    const int rate = std::clamp(fps, minimumFps, maximumFps);
-    if (rate == d->preferredFps)
-        return;
-    d->preferredFps = rate;
-    if (d->clockRunning) {
-        stopClock();
-        startClock();
-    }
+    d->clock.setPreferredFps(fps);
 }
 
 void MacNotchPresenter::startClock()
 {
-    if (d->clockRunning || !d->view || !d->hook)
-        return;
-    d->displayLink = d->view->displayLinkWithTarget(d->hook, SEL(&KTNotchHook::step));
-    if (!d->displayLink)
-        return;
-    const float rate = float(d->preferredFps);
-    d->displayLink->setPreferredFrameRateRange(quartz::CAFrameRateRangeMake(rate, rate, rate));
-    d->displayLink->addToRunLoop(NSRunLoop::mainRunLoop(), NSRunLoopCommonModes);
-    d->clockRunning = true;
+    d->clock.start();
 }
 
 void MacNotchPresenter::stopClock()
 {
-    if (d->displayLink) {
-        d->displayLink->invalidate();
-        d->displayLink.reset();
-    }
-    d->clockRunning = false;
+    d->clock.stop();
 }
 
 bool MacNotchPresenter::isClockRunning() const
 {
-    return d->clockRunning;
+    return d->clock.isRunning();
 }
 
 void MacNotchPresenter::setMenu(const QList<MenuItem>& items)

@@ -1,51 +1,33 @@
 #pragma once
 
+#include "SurfaceFixture.h"
+
 #include "MacNotchPresenter.h"
 #include "NotchGeometry.h"
 
-#include "appkit/AppKit.h"
-#include "appkit/AppKitModel.h"
-#include "quartz/QuartzModel.h"
-
-#include <gtest/gtest.h>
-
 namespace quilvaron::test {
 
-// Every test starts from a fresh AppKit world with the fake notch off.
-class NotchTest : public ::testing::Test {
+// A fresh AppKit world with the fake notch off.
+class NotchTest : public SurfaceTest {
 protected:
     void SetUp() override
     {
-        appkit::AppKitModel::reset();
+        SurfaceTest::SetUp();
         MacNotchPresenter::setFakeNotch(false);
     }
     void TearDown() override
     {
         MacNotchPresenter::setFakeNotch(false);
-        appkit::AppKitModel::reset();
+        SurfaceTest::TearDown();
     }
 
-    // A 1512 x 1117 pt display whose housing is 196 pt wide between the menu
-    // bar's two halves, under a top inset of 37 pt.
+    // The 1512 x 1117 pt laptop whose housing is 196 x 37 pt.
     static void useNotchedScreen(appkit::CGFloat backingScale = 2.0)
     {
-        appkit::ScreenSpec spec;
-        spec.frame = appkit::NSMakeRect(0, 0, 1512, 1117);
-        spec.backingScale = backingScale;
-        appkit::ScreenModel::setScreens({spec});
-        appkit::CameraHousing housing;
-        housing.topInset = 37;
-        housing.auxiliaryTopLeftArea = appkit::NSMakeRect(0, 1080, 660, 38);
-        housing.auxiliaryTopRightArea = appkit::NSMakeRect(856, 1080, 656, 38);
-        appkit::ScreenModel::setCameraHousing(0, housing);
+        SurfaceTest::useNotchedScreen();
+        appkit::ScreenModel::setBackingScale(0, backingScale);
     }
-
-    static void usePlainScreen(appkit::CGFloat width = 1280, appkit::CGFloat height = 800)
-    {
-        appkit::ScreenSpec spec;
-        spec.frame = appkit::NSMakeRect(0, 0, width, height);
-        appkit::ScreenModel::setScreens({spec});
-    }
+    static void usePlainScreen() { useOneScreen(1280, 800); }
 };
 
 } // namespace quilvaron::test

@@ -32,9 +32,7 @@ TEST_F(NotchGeometryTest, ThePanelHangsFromTheTopEdgeCentredOnTheScreen)
 
 TEST_F(NotchGeometryTest, ThePanelFollowsAScreenThatIsNotAtTheOrigin)
 {
-    ScreenSpec spec;
-    spec.frame = NSMakeRect(0, 0, 1000, 700);
-    ScreenModel::setScreens({spec});
+    useOneScreen(1000, 700);
     ScreenModel::setCameraHousing(0, 200, 30);
     const NotchGeometry g = notchGeometry();
     EXPECT_EQ(notchPanelFrame(g, false, true), NSMakeRect(400, 650, 200, 50));
@@ -113,9 +111,7 @@ TEST_F(NotchGeometryTest, TheHousingRectangleRunsFromTheAreasToTheTopOfTheScreen
 
 TEST_F(NotchGeometryTest, AScreenWithoutTopInsetOrWithAnEmptyAreaHasNoHousing)
 {
-    ScreenSpec spec;
-    spec.frame = NSMakeRect(0, 0, 1512, 1117);
-    ScreenModel::setScreens({spec});
+    useOneScreen(1512, 1117);
     EXPECT_FALSE(cameraHousingRect(*NSScreen::mainScreen()));
 
     struct Case {
@@ -140,9 +136,7 @@ TEST_F(NotchGeometryTest, AScreenWithoutTopInsetOrWithAnEmptyAreaHasNoHousing)
 
 TEST_F(NotchGeometryTest, AreasThatMeetLeaveNoNotch)
 {
-    ScreenSpec spec;
-    spec.frame = NSMakeRect(0, 0, 1512, 1117);
-    ScreenModel::setScreens({spec});
+    useOneScreen(1512, 1117);
     CameraHousing housing;
     housing.topInset = 37;
     housing.auxiliaryTopLeftArea = NSMakeRect(0, 1080, 756, 38);

@@ -17,17 +17,12 @@ QStringList& infoLines()
     return lines;
 }
 
+// Information and warnings alike: the panel logs one line at install and stays
+// silent otherwise.
 void collectInfo(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtInfoMsg || type == QtWarningMsg)
         infoLines() << message;
-}
-
-QImage solid(int w, int h, QColor color)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
 }
 
 class NotchPresenterTest : public NotchTest {
@@ -179,9 +174,7 @@ TEST_F(NotchPresenterTest, HeightAndAvailableWidthFollowTheExpandedState)
 
 TEST_F(NotchPresenterTest, ANarrowNotchLeavesTheMinimumWidthCollapsed)
 {
-    ScreenSpec spec;
-    spec.frame = NSMakeRect(0, 0, 1512, 982);
-    ScreenModel::setScreens({spec});
+    useOneScreen(1512, 982);
     ScreenModel::setCameraHousing(0, 40, 32);
     ASSERT_TRUE(presenter->install());
     EXPECT_DOUBLE_EQ(presenter->availableWidthPt(), 16);
