@@ -248,6 +248,16 @@ TEST_F(NotchPresenterTest, TheHoverWatchCollapsesThePanelWhenTheExitIsMissed)
     EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().back().duration, 0.16);
 }
 
+TEST_F(NotchPresenterTest, TheHoverWatchKeepsWatchingWhileAMenuIsTracked)
+{
+    installOnNotchedScreen();
+    EventModel::moveMouseTo(onTheNotch);
+    ASSERT_TRUE(presenter->isExpanded());
+    const NSRunLoop::ModeScope tracking(NSEventTrackingRunLoopMode);
+    EventModel::setMouseLocation(farAway);
+    QTRY_VERIFY_WITH_TIMEOUT(!presenter->isExpanded(), 2000);
+}
+
 TEST_F(NotchPresenterTest, AQuickPassExpandsAndCollapsesAndLeavesNoTimer)
 {
     installOnNotchedScreen();
