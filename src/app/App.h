@@ -4,8 +4,11 @@
 #include <QString>
 #include <QThread>
 
+#include <memory>
+
 namespace quilvaron {
 
+class AudioController;
 class AudioSource;
 class DspWorker;
 
@@ -36,21 +39,29 @@ public:
     App& operator=(const App&) = delete;
 
     // Starts the run mode the options select. False when no surface could be
-    // made for the menu bar, or when --verify-audio has nothing to analyse (no
-    // capture source and no test signal); main then exits with code 1.
+    // made for the menu bar; main then exits with code 1.
     bool start();
 
     // One line of the --verify-audio level log; the twentieth counted line
     // is followed by the capture status and a quit.
     void runVerifyTick();
 
+    // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
+    QString captureStatus() const;
+
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
+    AudioController* audioControllerObject() const { return audioController.get(); }
+
+private slots:
+    void onPermissionChanged(int state);
 
 private:
     AudioSource* captureSource() const;
+    void listOutputDevices() const;
 
     Options options;
+    std::unique_ptr<AudioController> audioController;
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;

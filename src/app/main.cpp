@@ -3,6 +3,8 @@
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
 
+#include "coreaudio/DevelopmentWorld.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -34,6 +36,10 @@ int main(int argc, char** argv)
     quilvaron::configureCommandLine(parser);
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
+
+    // The modelled audio hardware starts with an output device and a player,
+    // so that a run has something to capture.
+    quilvaron::coreaudio::installDevelopmentWorld();
 
     int exitCode = 1;
     {
