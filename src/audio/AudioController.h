@@ -26,6 +26,8 @@ public:
     AudioSource* source() const { return captureSource.get(); }
     int retryCount() const { return retries; }
     PermissionState permissionState() const { return permission; }
+    // The one-second evaluation of "probing" is running.
+    bool isEvaluating() const { return evaluationTimer.isActive(); }
 
     bool start();
     void stop();
