@@ -30,6 +30,11 @@ const QString kAggregateName = QStringLiteral("quilvaron Analyzer");
 const QString kAggregateUidPrefix = QStringLiteral("com.veltragonics.quilvaron.agg.");
 const QString kOwnTapPrefix = QStringLiteral("quilvaron");
 
+// The IO procedure shares only these with the GUI thread.
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 QString upperCaseUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
