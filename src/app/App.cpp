@@ -2,9 +2,11 @@
 
 #include "AudioController.h"
 #include "AudioSource.h"
+#include "DebugHud.h"
 #include "DspWorker.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,13 +17,55 @@ namespace quilvaron {
 App::App(Options options, QObject* parent)
     : QObject(parent)
     , options(std::move(options))
+    , settings(this, QStringLiteral("quilvaron"))
     , audioController(std::make_unique<AudioController>(nullptr))
 {
     dspThread.setObjectName(QStringLiteral("quilvaron.dsp"));
+    loadLookParameters();
+}
+
+void App::loadLookParameters()
+{
+    strands = settings.strands();
+    ridge = settings.ridge();
+    lines = settings.lines();
+    mirror = settings.mirror();
+    ring = settings.ring();
+
+    const QStringList looks{QStringLiteral("bars"), QStringLiteral("mirror"), QStringLiteral("lines"),
+                            QStringLiteral("ring"), QStringLiteral("strands"), QStringLiteral("ridge")};
+    for (const QString& look : looks)
+        bloomByLook.insert(look, settings.bloom(look, defaultBloomFor(look)));
+
+    // A development override of the strand count for this run only; it is
+    // never saved.
+    if (qEnvironmentVariableIsSet("QUILVARON_STRANDS")) {
+        bool ok = false;
+        const int count = qEnvironmentVariableIntValue("QUILVARON_STRANDS", &ok);
+        if (ok && count >= 1)
+            strands.count = count;
+    }
+}
+
+RenderStyle::Bloom App::defaultBloomFor(const QString& id)
+{
+    RenderStyle::Bloom bloom;
+    bloom.enabled = id == QLatin1String("ring") || id == QLatin1String("lines");
+    return bloom;
+}
+
+RenderStyle::Bloom App::bloomFor(const QString& id) const
+{
+    const auto found = bloomByLook.constFind(id);
+    return found != bloomByLook.cend() ? *found : defaultBloomFor(id);
 }
 
 App::~App()
 {
+    for (const auto& surface : surfaces) {
+        if (surface->presenter)
+            surface->presenter->stopClock();
+    }
     if (audioController)
         audioController->stop();
     if (dspThread.isRunning()) {
@@ -30,6 +74,10 @@ App::~App()
         dspThread.quit();
         dspThread.wait();
         dspWorker = nullptr;
+    }
+    for (const auto& surface : surfaces) {
+        if (surface->presenter)
+            surface->presenter->remove();
     }
 }
 
@@ -51,17 +99,24 @@ bool App::start()
     connect(&dspThread, &QThread::finished, dspWorker, &QObject::deleteLater);
     connect(audioController.get(), &AudioController::formatChanged, dspWorker, &DspWorker::setFormat);
     connect(audioController.get(), &AudioController::permissionChanged, this, &App::onPermissionChanged);
+    connect(dspWorker, &DspWorker::audioBecameActive, this, &App::onAudioBecameActive);
+    connect(dspWorker, &DspWorker::audioBecameSilent, this, &App::onAudioBecameSilent);
     connect(dspWorker, &DspWorker::silenceRunChanged, audioController.get(), &AudioController::noteSilenceRun);
 
     dspThread.start(QThread::InheritPriority);
 
-    // The saved source setting is read here once the settings store exists.
-    if (!options.source.isEmpty())
-        source->setSourceDeviceUid(options.source);
+    // A device given on the command line is for this run only and is not saved.
+    const QString sourceUid = options.source.isEmpty() ? settings.sourceDeviceUid() : options.source;
+    if (!sourceUid.isEmpty())
+        source->setSourceDeviceUid(sourceUid);
 
+    // A failed start shows through the permission state.
     audioController->start();
 
-    // The saved microphone switch is applied here once the settings store exists.
+    // A microphone that cannot start turns the setting off, so that later
+    // launches do not try it until the user switches it on again.
+    if (settings.inputEnabled() && !source->setInputEnabled(true))
+        settings.setInputEnabled(false);
 
     double sampleRate = 48000.0;
     uint epoch = 1;
@@ -80,6 +135,14 @@ bool App::start()
         verifyTimer->start();
         return true;
     }
+    if (!options.windowed && !options.hud)
+        return true;
+
+    hud = std::make_unique<DebugHud>();
+    hud->source = source;
+    hud->show();
+    if (options.windowed)
+        startWindowedSurface();
     return true;
 }
 

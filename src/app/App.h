@@ -1,16 +1,29 @@
 #pragma once
 
+#include "BarPresenter.h"
+#include "RenderStyle.h"
+#include "Settings.h"
+#include "Visualiser.h"
+
+#include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quilvaron {
 
 class AudioController;
 class AudioSource;
+class DebugHud;
 class DspWorker;
+struct FrameState;
 
 // The application controller: owns and wires every other subsystem. Made by
 // main on its stack; construct, start() once, run the event loop, destroy.
@@ -46,25 +59,91 @@ public:
     // is followed by the capture status and a quit.
     void runVerifyTick();
 
+    // The built-in bloom of a look: the group's defaults, switched on only
+    // for "ring" and "lines".
+    static RenderStyle::Bloom defaultBloomFor(const QString& id);
+    // The current bloom of a look, else its built-in one.
+    RenderStyle::Bloom bloomFor(const QString& id) const;
+
+    // A new visualiser for a look id; unknown ids draw the bars look.
+    static std::unique_ptr<Visualiser> makeVisualiser(const QString& id);
+    // The look of this run: the command line's, else the saved one.
+    QString activeVizId() const;
+    // Nothing moves: no presence, and no level or peak above 0.001.
+    bool frameIsAtRest(const FrameState& frame) const;
+
     // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
     QString captureStatus() const;
 
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
     AudioController* audioControllerObject() const { return audioController.get(); }
+    Settings& settingsStore() { return settings; }
 
-private slots:
+    // The look parameters in force for this run.
+    const RenderStyle::Strands& strandsParameters() const { return strands; }
+    const RenderStyle::Ridge& ridgeParameters() const { return ridge; }
+    const RenderStyle::Lines& linesParameters() const { return lines; }
+    const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
+    const RenderStyle::Ring& ringParameters() const { return ring; }
+
+private Q_SLOTS:
     void onPermissionChanged(int state);
+    void onAudioBecameActive();
+    void onAudioBecameSilent();
 
 private:
+    friend class AppTestAccess;
+
+    // One drawing target: a surface (none for the windowed surface), how it
+    // is drawn, and the two images it is drawn into alternately.
+    struct Surface {
+        std::unique_ptr<BarPresenter> presenter;
+        RenderStyle style;
+        std::unique_ptr<Visualiser> visualiser;
+        std::array<QImage, 2> images;
+        int nextImage = 0;
+        double heightPt = 22.0;
+        double devicePixelRatio = 2.0;
+        std::uint32_t lastFrame = 0;
+        std::int32_t quietFrames = 0;
+        bool isPanel = false;
+    };
+
     AudioSource* captureSource() const;
+    void loadLookParameters();
     void listOutputDevices() const;
 
+    void addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel);
+    void refreshSurface(Surface& surface);
+    void onGeometryChanged(Surface& surface);
+    void rebuildStyle(Surface& surface);
+    void ensureBuffers(Surface& surface);
+    void onFrameDue(Surface& surface);
+    void setNotchTabVisible(bool visible);
+    void startWindowedSurface();
+    void writeShot(const Surface& surface, const QImage& image);
+    bool latestFrame(FrameState& out) const;
+
     Options options;
+    Settings settings;
+    RenderStyle::Strands strands;
+    RenderStyle::Ridge ridge;
+    RenderStyle::Lines lines;
+    RenderStyle::Mirror mirror;
+    RenderStyle::Ring ring;
+    QHash<QString, RenderStyle::Bloom> bloomByLook;
     std::unique_ptr<AudioController> audioController;
+    std::unique_ptr<DebugHud> hud;
+    std::vector<std::unique_ptr<Surface>> surfaces;
+    bool barUnreachable = false;
+    Surface* barSurface = nullptr;
+    Surface* notchSurface = nullptr;
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;
+    // Tests feed the frame loop their own frames through this.
+    std::function<bool(FrameState&)> frameFeed;
 };
 
 } // namespace quilvaron

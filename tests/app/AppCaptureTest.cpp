@@ -4,11 +4,12 @@
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "LogCapture.h"
+#include "Settings.h"
 
 #include "coreaudio/HardwareModel.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QSettings>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ class AppCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QSettings raw(QStringLiteral("Veltragonics"), QStringLiteral("quilvaron"));
+        raw.clear();
+        raw.sync();
         model().reset();
         addOutput(QStringLiteral("SpeakersUID"), QStringLiteral("Speakers"), true);
         addOutput(QStringLiteral("HeadphonesUID"), QStringLiteral("Headphones"), false);
@@ -98,6 +102,35 @@ TEST_F(AppCaptureTest, TheSourceOptionCapturesThatDeviceForThisRun)
     EXPECT_EQ(model().taps().front().description.deviceUID(), "HeadphonesUID");
     EXPECT_EQ(app.captureStatus(),
               QStringLiteral("Capture: tap-only aggregate \u2014 device HeadphonesUID \u00B7 Rate: 48000 Hz"));
+}
+
+TEST_F(AppCaptureTest, TheSavedSourceIsCapturedUnlessTheCommandLineNamesAnother)
+{
+    {
+        Settings saved(nullptr, QStringLiteral("quilvaron"));
+        saved.setSourceDeviceUid(QStringLiteral("HeadphonesUID"));
+    }
+    {
+        App app(App::Options{});
+        ASSERT_TRUE(app.start());
+        EXPECT_EQ(model().taps().front().description.deviceUID(), "HeadphonesUID");
+    }
+    App::Options options;
+    options.source = QStringLiteral("SpeakersUID");
+    App app(options);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(model().taps().front().description.deviceUID(), "SpeakersUID");
+    EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID") << "the run's choice is not saved";
+}
+
+TEST_F(AppCaptureTest, AMicrophoneThatCannotStartSwitchesTheSettingOff)
+{
+    // The modelled world has no input device at all.
+    ASSERT_TRUE(App(App::Options{}).settingsStore().inputEnabled());
+    App app(App::Options{});
+    ASSERT_TRUE(app.start());
+    EXPECT_FALSE(app.audioControllerObject()->source()->inputEnabled());
+    EXPECT_FALSE(app.settingsStore().inputEnabled());
 }
 
 TEST_F(AppCaptureTest, DeniedAccessIsWarnedOncePerChange)

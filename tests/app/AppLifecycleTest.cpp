@@ -17,6 +17,19 @@ qsizetype threadsOfThisProcess()
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+// A thread that QThread::wait() has seen finish may still be exiting and
+// listed for a moment; give it up to a second to go.
+qsizetype threadsOfThisProcessOnceSettled(qsizetype expected)
+{
+    QDeadlineTimer deadline(1000);
+    qsizetype count = threadsOfThisProcess();
+    while (count != expected && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        count = threadsOfThisProcess();
+    }
+    return count;
+}
+
 } // namespace
 
 TEST(AppLifecycle, ConstructionStartsNothing)
@@ -39,12 +52,7 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         EXPECT_EQ(threadsOfThisProcess(), before + 2);
         QCoreApplication::processEvents();
     }
-    // QThread::wait() returns once the thread has finished its work; the
-    // system thread itself ends a moment later.
-    QDeadlineTimer deadline(2000);
-    while (threadsOfThisProcess() != before && !deadline.hasExpired())
-        QThread::msleep(1);
-    EXPECT_EQ(threadsOfThisProcess(), before);
+    EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);
 }
 
 TEST(AppLifecycle, OptionsAreKeptAsGiven)

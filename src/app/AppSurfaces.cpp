@@ -1,0 +1,225 @@
+// The controller's display side: the drawing targets and the frame loop that
+// turns the newest analysed frame into an image on each of them.
+#include "App.h"
+
+#include "BarRenderer.h"
+#include "DebugHud.h"
+#include "DspWorker.h"
+#include "FrameState.h"
+#include "NotchBarLayout.h"
+#include "Palette.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quilvaron {
+
+std::unique_ptr<Visualiser> App::makeVisualiser(const QString& id)
+{
+    // The other looks join here as they are built; every id that has no look
+    // of its own draws the bars.
+    return std::make_unique<BarRenderer>();
+}
+
+QString App::activeVizId() const
+{
+    return options.viz.isEmpty() ? settings.vizStyle() : options.viz;
+}
+
+bool App::frameIsAtRest(const FrameState& frame) const
+{
+    if (frame.presence > 0.0f)
+        return false;
+    const int bands = std::clamp(frame.bandCount, 0, FrameState::MaxBands);
+    for (int i = 0; i < bands; ++i) {
+        if (frame.levels[i] > 0.001f || frame.peaks[i] > 0.001f)
+            return false;
+    }
+    return true;
+}
+
+bool App::latestFrame(FrameState& out) const
+{
+    if (frameFeed)
+        return frameFeed(out);
+    return dspWorker && dspWorker->latestFrame(out);
+}
+
+void App::addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel)
+{
+    if (!presenter || !presenter->install())
+        return;
+
+    auto owned = std::make_unique<Surface>();
+    Surface* surface = owned.get();
+    surface->presenter = std::move(presenter);
+    surface->visualiser = makeVisualiser(activeVizId());
+    surface->isPanel = isPanel;
+    surfaces.push_back(std::move(owned));
+
+    BarPresenter* shown = surface->presenter.get();
+    connect(shown, &BarPresenter::frameDue, this, [this, surface] { onFrameDue(*surface); });
+    connect(shown, &BarPresenter::geometryChanged, this, [this, surface] { onGeometryChanged(*surface); });
+    (isPanel ? notchSurface : barSurface) = surface;
+
+    refreshSurface(*surface);
+    shown->startClock();
+}
+
+void App::refreshSurface(Surface& surface)
+{
+    if (surface.presenter) {
+        surface.heightPt = surface.presenter->heightPt();
+        surface.devicePixelRatio = surface.presenter->devicePixelRatio() * options.previewScale;
+        rebuildStyle(surface);
+        surface.presenter->setWidthPt(surface.visualiser->widthPt(surface.style, surface.heightPt));
+    } else {
+        rebuildStyle(surface);
+    }
+    ensureBuffers(surface);
+    surface.lastFrame = 0;
+    onFrameDue(surface);
+}
+
+void App::onGeometryChanged(Surface& surface)
+{
+    if (surface.presenter)
+        refreshSurface(surface);
+}
+
+void App::rebuildStyle(Surface& surface)
+{
+    RenderStyle& style = surface.style;
+    style = RenderStyle();
+    style.ridge = ridge;
+    style.strands = strands;
+    style.lines = lines;
+    style.mirror = mirror;
+    style.ring = ring;
+    style.bloom = bloomFor(activeVizId());
+
+    auto* panel = surface.isPanel ? qobject_cast<PanelPresenter*>(surface.presenter.get()) : nullptr;
+    if (panel) {
+        layOutNotchBars(style, panel->availableWidthPt(), panel->isExpanded());
+    } else {
+        const bool compact = settings.compact() || (surface.presenter && surface.presenter->prefersCompact());
+        style.barCount = compact ? 14 : 28;
+    }
+
+    const QColor text = QGuiApplication::palette().color(QPalette::Current, QPalette::WindowText);
+    Palette::applyTo(style, options.gradient.isEmpty() ? settings.gradientId() : options.gradient, text);
+    style.idleOpacity = double(0.35f);
+    if (surface.isPanel)
+        style.dropShadow = false;
+}
+
+void App::ensureBuffers(Surface& surface)
+{
+    const QSize size = surface.visualiser->pixelSize(surface.style, surface.heightPt, surface.devicePixelRatio);
+    for (QImage& image : surface.images) {
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
+void App::onFrameDue(Surface& surface)
+{
+    if (surface.presenter && !surface.presenter->isVisibleOnScreen())
+        return;
+
+    FrameState frame;
+    if (!latestFrame(frame))
+        return;
+    if (frame.frameIndex == surface.lastFrame)
+        return;
+    surface.lastFrame = frame.frameIndex;
+
+    if (!frameIsAtRest(frame)) {
+        surface.quietFrames = 0;
+    } else if (++surface.quietFrames >= 5 && surface.presenter) {
+        // The picture has come to rest: let the clock sleep until audio
+        // becomes active again. This frame is still drawn.
+        surface.presenter->stopClock();
+        surface.quietFrames = 0;
+        if (surface.isPanel)
+            setNotchTabVisible(false);
+    }
+
+    QImage& target = surface.images[surface.nextImage];
+    surface.nextImage = 1 - surface.nextImage;
+    if (target.isNull())
+        return;
+
+    surface.visualiser->render(frame, surface.style, surface.heightPt, surface.devicePixelRatio, target);
+    if (surface.presenter)
+        surface.presenter->present(target);
+
+    if (hud && !surfaces.empty() && surfaces.front().get() == &surface) {
+        hud->setFrame(frame);
+        hud->setPreview(target);
+    }
+
+    if (!options.shotPath.isEmpty() && surface.lastFrame >= 121)
+        writeShot(surface, target);
+}
+
+void App::writeShot(const Surface& surface, const QImage& image)
+{
+    const QByteArray path = options.shotPath.toLocal8Bit();
+    if (image.save(options.shotPath)) {
+        qInfo("quilvaron: wrote %s (%dx%d px, %.1f x %.1f pt @ %.0fx)", path.constData(), image.width(),
+              image.height(), surface.visualiser->widthPt(surface.style, surface.heightPt), surface.heightPt,
+              surface.devicePixelRatio);
+    } else {
+        qWarning("quilvaron: could not write %s", path.constData());
+    }
+    QCoreApplication::quit();
+}
+
+void App::setNotchTabVisible(bool visible)
+{
+    if (!notchSurface)
+        return;
+    auto* panel = qobject_cast<PanelPresenter*>(notchSurface->presenter.get());
+    if (!panel)
+        return;
+    panel->setTabVisible(visible || !settings.notchAutoHide() || barUnreachable);
+}
+
+void App::startWindowedSurface()
+{
+    auto owned = std::make_unique<Surface>();
+    Surface* surface = owned.get();
+    surface->devicePixelRatio = 2.0 * options.previewScale;
+    surface->visualiser = makeVisualiser(activeVizId());
+    surfaces.push_back(std::move(owned));
+    rebuildStyle(*surface);
+    ensureBuffers(*surface);
+
+    auto* timer = new QTimer(this);
+    timer->setInterval(16);
+    connect(timer, &QTimer::timeout, this, [this, surface] { onFrameDue(*surface); });
+    timer->start();
+}
+
+void App::onAudioBecameActive()
+{
+    for (const auto& surface : surfaces) {
+        if (surface->presenter && !surface->presenter->isClockRunning())
+            surface->presenter->startClock();
+    }
+    if (notchSurface)
+        if (auto* panel = qobject_cast<PanelPresenter*>(notchSurface->presenter.get()))
+            panel->setTabVisible(true);
+}
+
+void App::onAudioBecameSilent()
+{
+    // The frame loop stops idle clocks by itself.
+}
+
+} // namespace quilvaron

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "FrameState.h"
+
+#include <QWidget>
+
+class QImage;
+class QLabel;
+
+namespace quilvaron {
+
+class AudioSource;
+
+// The diagnostics window of the development modes: the first surface's newest
+// drawing magnified, the band levels as a line of characters, and the figures
+// of the newest analysed frame and of the capture source. It shows what it is
+// handed and changes nothing in the application.
+class DebugHud : public QWidget {
+public:
+    explicit DebugHud(QWidget* parent = nullptr);
+    ~DebugHud() override;
+
+    void setFrame(const FrameState& frame);
+    void setPreview(const QImage& image);
+    void refresh();
+
+    // Set by the controller right after construction; null leaves the capture
+    // lines out.
+    AudioSource* source = nullptr;
+
+    // Widgets, exposed read-only for inspection.
+    const QLabel* statsLabel() const { return stats; }
+    const QLabel* bandsLabel() const { return bands; }
+    const QLabel* previewLabel() const { return preview; }
+
+    // The band line and the stats text for a frame, as refresh() shows them.
+    static QString bandLine(const FrameState& frame);
+    static QString statsText(const FrameState& frame, const AudioSource* source);
+    static int magnification(int imageWidth);
+
+private:
+    QLabel* stats = nullptr;
+    QLabel* bands = nullptr;
+    QLabel* preview = nullptr;
+
+public:
+    FrameState frame;
+};
+
+} // namespace quilvaron

@@ -1,0 +1,38 @@
+#pragma once
+
+// Control of the menu bar: its thickness, how much of it other applications
+// take (their menus on the left, their status items on the right), whether the
+// status bar gives items at all. GUI thread.
+
+#include "appkit/NSGeometry.h"
+
+class QWidget;
+
+namespace quilvaron::appkit {
+
+class MenuBarModel {
+public:
+    static void setThickness(CGFloat thickness);
+    static CGFloat thickness();
+
+    static void setOccupiedWidths(CGFloat leftPt, CGFloat rightPt);
+    static CGFloat occupiedLeft();
+    static CGFloat occupiedRight();
+    // Takes all the room that is still free: a new status item no longer fits.
+    static void fill();
+
+    // Without items statusItemWithLength gives null.
+    static void setStatusItemsAvailable(bool available);
+    static bool statusItemsAvailable();
+
+    // The status bar's strip window (null while it has no items), and its frame.
+    static QWidget* window();
+    static NSRect frame();
+
+    static void reset();
+
+    // Stand-in plumbing: lays the status items out again.
+    static void relayout();
+};
+
+} // namespace quilvaron::appkit

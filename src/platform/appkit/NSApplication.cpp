@@ -1,0 +1,93 @@
+#include "appkit/NSApplication.h"
+
+#include "appkit/ApplicationModel.h"
+#include "appkit/NSEvent.h"
+
+namespace quilvaron::appkit {
+
+std::shared_ptr<NSApplication> NSApplication::sharedApplication()
+{
+    static const auto app = std::make_shared<NSApplication>();
+    return app;
+}
+
+std::shared_ptr<NSApplication> NSApp()
+{
+    return NSApplication::sharedApplication();
+}
+
+void NSApplication::activateIgnoringOtherApps(bool flag)
+{
+    ApplicationModel::noteActivationRequest(flag);
+    ApplicationModel::setActive(true);
+}
+
+bool NSApplication::isActive() const
+{
+    return ApplicationModel::isActive();
+}
+
+void NSApplication::terminate(const id& sender)
+{
+    Q_UNUSED(sender);
+    NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationWillTerminateNotification, self<NSApplication>());
+    ApplicationModel::runTerminateHandler();
+}
+
+bool NSApplication::sendAction(SEL action, const id& target, const id& sender)
+{
+    if (!action || !target)
+        return false;
+    return action.performOn(target.get(), sender);
+}
+
+void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSResponder& receiver)
+{
+    if (!event)
+        return;
+    CurrentEventScope scope(event);
+    switch (event->type()) {
+    case NSEventTypeLeftMouseDown:
+        receiver.mouseDown(event);
+        break;
+    case NSEventTypeLeftMouseUp:
+        receiver.mouseUp(event);
+        break;
+    case NSEventTypeRightMouseDown:
+        receiver.rightMouseDown(event);
+        break;
+    case NSEventTypeRightMouseUp:
+        receiver.rightMouseUp(event);
+        break;
+    case NSEventTypeOtherMouseDown:
+        receiver.otherMouseDown(event);
+        break;
+    case NSEventTypeOtherMouseUp:
+        receiver.otherMouseUp(event);
+        break;
+    case NSEventTypeMouseMoved:
+        receiver.mouseMoved(event);
+        break;
+    case NSEventTypeMouseEntered:
+        receiver.mouseEntered(event);
+        break;
+    case NSEventTypeMouseExited:
+        receiver.mouseExited(event);
+        break;
+    default:
+        break;
+    }
+}
+
+NSApplication::CurrentEventScope::CurrentEventScope(std::shared_ptr<NSEvent> event)
+    : previous_(NSApp()->currentEvent_)
+{
+    NSApp()->currentEvent_ = std::move(event);
+}
+
+NSApplication::CurrentEventScope::~CurrentEventScope()
+{
+    NSApp()->currentEvent_ = previous_;
+}
+
+} // namespace quilvaron::appkit

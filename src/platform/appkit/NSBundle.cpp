@@ -1,0 +1,28 @@
+#include "appkit/NSBundle.h"
+
+#include "appkit/ApplicationModel.h"
+
+namespace quilvaron::appkit {
+
+std::shared_ptr<NSBundle> NSBundle::mainBundle()
+{
+    static const auto bundle = std::make_shared<NSBundle>();
+    return bundle;
+}
+
+std::shared_ptr<NSURL> NSBundle::bundleURL() const
+{
+    return std::make_shared<NSURL>(ApplicationModel::mainBundleURL());
+}
+
+QString NSBundle::bundlePath() const
+{
+    return ApplicationModel::mainBundleURL().toLocalFile();
+}
+
+QString NSBundle::bundleIdentifier() const
+{
+    return ApplicationModel::mainBundleIdentifier();
+}
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "appkit/NSGeometry.h"
+#include "appkit/NSObject.h"
+#include "quartz/CGColor.h"
+
+#include <QColor>
+
+namespace quilvaron::appkit {
+
+// Named system colours are one object each, so that they compare by identity.
+class NSColor : public NSObject {
+public:
+    NSColor(QColor color, QString name = {});
+
+    static std::shared_ptr<NSColor> colorWithSRGBRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
+    static std::shared_ptr<NSColor> clearColor();
+    static std::shared_ptr<NSColor> blackColor();
+    static std::shared_ptr<NSColor> whiteColor();
+    static std::shared_ptr<NSColor> labelColor();
+    static std::shared_ptr<NSColor> secondaryLabelColor();
+
+    quartz::CGColorRef CGColor() const;
+    CGFloat alphaComponent() const { return color_.alphaF(); }
+    // The system name of a named colour, else empty.
+    QString colorName() const { return name_; }
+    QColor qColor() const { return color_; }
+    QString description() const override;
+
+private:
+    QColor color_;
+    QString name_;
+};
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,66 @@
+#include "appkit/NSEvent.h"
+
+#include "appkit/EventModel.h"
+#include "appkit/NSTrackingArea.h"
+#include "appkit/NSWindow.h"
+#include "quartz/CALayer.h"
+
+namespace quilvaron::appkit {
+
+NSEvent::NSEvent(Fields fields) : fields_(std::move(fields))
+{
+}
+
+NSPoint NSEvent::mouseLocation()
+{
+    return EventModel::mouseLocation();
+}
+
+NSTimeInterval NSEvent::now()
+{
+    return quartz::CACurrentMediaTime();
+}
+
+namespace {
+
+NSEvent::Fields fields(NSEventType type, NSPoint location, NSEventModifierFlags flags, NSTimeInterval time,
+                       NSInteger windowNumber)
+{
+    NSEvent::Fields f;
+    f.type = type;
+    f.locationInWindow = location;
+    f.modifierFlags = flags;
+    f.timestamp = time;
+    f.windowNumber = windowNumber;
+    return f;
+}
+
+} // namespace
+
+std::shared_ptr<NSEvent> NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                                     NSTimeInterval time, NSInteger windowNumber, const id& context,
+                                                     NSInteger eventNumber, NSInteger clickCount, float pressure)
+{
+    Q_UNUSED(context);
+    Fields f = fields(type, location, flags, time, windowNumber);
+    f.eventNumber = eventNumber;
+    f.clickCount = clickCount;
+    f.pressure = pressure;
+    return std::make_shared<NSEvent>(f);
+}
+
+std::shared_ptr<NSEvent> NSEvent::enterExitEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                                         NSTimeInterval time, NSInteger windowNumber,
+                                                         const std::shared_ptr<NSTrackingArea>& trackingArea)
+{
+    Fields f = fields(type, location, flags, time, windowNumber);
+    f.trackingArea = trackingArea;
+    return std::make_shared<NSEvent>(f);
+}
+
+std::shared_ptr<NSWindow> NSEvent::window() const
+{
+    return fields_.windowNumber ? NSWindow::windowWithWindowNumber(fields_.windowNumber) : nullptr;
+}
+
+} // namespace quilvaron::appkit

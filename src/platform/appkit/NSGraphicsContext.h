@@ -1,0 +1,37 @@
+#pragma once
+
+#include "appkit/NSObject.h"
+
+class QPainter;
+
+namespace quilvaron::appkit {
+
+// What a view's drawRect draws into: here a QPainter in the view's coordinates.
+class NSGraphicsContext : public NSObject {
+public:
+    NSGraphicsContext(QPainter* painter, bool flipped) : painter_(painter), flipped_(flipped) {}
+
+    // Null outside drawRect.
+    static std::shared_ptr<NSGraphicsContext> currentContext();
+
+    QPainter* painter() const { return painter_; }
+    bool isFlipped() const { return flipped_; }
+
+    // Makes a context current for its life.
+    class Scope {
+    public:
+        Scope(QPainter& painter, bool flipped);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        std::shared_ptr<NSGraphicsContext> previous_;
+    };
+
+private:
+    QPainter* painter_;
+    bool flipped_;
+};
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,230 @@
+#include "appkit/NSMenu.h"
+
+#include "appkit/EventModel.h"
+#include "appkit/NSApplication.h"
+#include "appkit/NSEvent.h"
+#include "appkit/NSImage.h"
+#include "appkit/NSMenuItem.h"
+#include "appkit/NSRunLoop.h"
+#include "appkit/NSView.h"
+#include "appkit/NSWindow.h"
+#include "appkit/ScreenModel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvaron::appkit {
+namespace {
+
+QString escaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QIcon iconOf(const NSImage& image)
+{
+    const QImage pixels = image.qImage();
+    if (pixels.isNull())
+        return {};
+    const NSSize size = image.size();
+    QPixmap pixmap = QPixmap::fromImage(pixels);
+    if (size.width > 0 && size.height > 0)
+        pixmap.setDevicePixelRatio(std::max(pixels.width() / size.width, pixels.height() / size.height));
+    return QIcon(pixmap);
+}
+
+void opened(const std::shared_ptr<NSMenu>& menu)
+{
+    if (auto delegate = menu->delegate())
+        delegate->menuWillOpen(menu);
+}
+
+void closed(const std::shared_ptr<NSMenu>& menu)
+{
+    if (auto delegate = menu->delegate())
+        delegate->menuDidClose(menu);
+}
+
+// Fills a QMenu from an NSMenu; chosen receives the item picked.
+void populate(QMenu& qmenu, const std::shared_ptr<NSMenu>& menu, std::shared_ptr<NSMenuItem>& chosen)
+{
+    qmenu.clear();
+    for (const auto& item : menu->itemArray()) {
+        if (item->isSeparatorItem()) {
+            qmenu.addSeparator();
+            continue;
+        }
+        QAction* action;
+        if (auto submenu = item->submenu()) {
+            auto* sub = new QMenu(escaped(item->displayedTitle()), &qmenu);
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, submenu, &chosen] {
+                opened(submenu);
+                populate(*sub, submenu, chosen);
+            });
+            QObject::connect(sub, &QMenu::aboutToHide, sub, [submenu] { closed(submenu); });
+            // A placeholder, so that Qt shows the submenu arrow before the first opening.
+            sub->addAction(QString())->setVisible(false);
+            action = qmenu.addMenu(sub);
+        } else {
+            action = qmenu.addAction(escaped(item->displayedTitle()));
+            std::weak_ptr<NSMenuItem> weak = item;
+            QObject::connect(action, &QAction::triggered, action, [weak, &chosen] { chosen = weak.lock(); });
+        }
+        action->setEnabled(menu->isItemEnabled(*item));
+        if (item->state() == NSControlStateValueOn && !item->hasSubmenu()) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (auto image = item->image())
+            action->setIcon(iconOf(*image));
+    }
+}
+
+bool contains(const NSMenu& menu, const NSMenuItem& item)
+{
+    for (const auto& i : menu.itemArray()) {
+        if (i.get() == &item)
+            return true;
+        if (auto sub = i->submenu(); sub && contains(*sub, item))
+            return true;
+    }
+    return false;
+}
+
+// The submenus from menu down to the one that holds item.
+NSArray<NSMenu> pathTo(const std::shared_ptr<NSMenu>& menu, const NSMenuItem& item)
+{
+    for (const auto& i : menu->itemArray()) {
+        if (i.get() == &item)
+            return {};
+        if (auto sub = i->submenu(); sub && contains(*sub, item)) {
+            NSArray<NSMenu> path{sub};
+            auto rest = pathTo(sub, item);
+            path.insert(path.end(), rest.begin(), rest.end());
+            return path;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+NSMenu::NSMenu(const QString& title) : title_(title)
+{
+}
+
+NSMenu::~NSMenu()
+{
+    for (const auto& item : items_) {
+        item->setMenu(nullptr);
+        if (auto sub = item->submenu())
+            sub->setSupermenu(nullptr);
+    }
+}
+
+void NSMenu::addItem(const std::shared_ptr<NSMenuItem>& item)
+{
+    if (!item)
+        return;
+    item->setMenu(this);
+    if (auto sub = item->submenu())
+        sub->setSupermenu(this);
+    items_.push_back(item);
+}
+
+void NSMenu::removeAllItems()
+{
+    for (const auto& item : items_)
+        item->setMenu(nullptr);
+    items_.clear();
+}
+
+std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(NSInteger index) const
+{
+    if (index < 0 || index >= numberOfItems())
+        return nullptr;
+    return items_[std::size_t(index)];
+}
+
+std::shared_ptr<NSMenu> NSMenu::supermenu() const
+{
+    return supermenu_ ? std::static_pointer_cast<NSMenu>(supermenu_->weak_from_this().lock()) : nullptr;
+}
+
+bool NSMenu::isItemEnabled(const NSMenuItem& item) const
+{
+    if (item.isSeparatorItem())
+        return false;
+    if (!autoenablesItems_)
+        return item.isEnabled();
+    if (item.hasSubmenu())
+        return true;
+    auto target = item.target();
+    return item.action() && target && target->respondsToSelector(item.action());
+}
+
+void NSMenu::popUpContextMenu(const std::shared_ptr<NSMenu>& menu, const std::shared_ptr<NSEvent>& event,
+                              const std::shared_ptr<NSView>& view)
+{
+    if (!menu)
+        return;
+    NSPoint location = NSEvent::mouseLocation();
+    if (auto window = event ? event->window() : nullptr) {
+        const NSPoint p = event->locationInWindow();
+        location = window->convertRectToScreen(NSMakeRect(p.x, p.y, 0, 0)).origin;
+    } else if (view && view->window()) {
+        location = view->convertRectToScreen(NSZeroRect).origin;
+    }
+    menu->track(location, view, true);
+}
+
+bool NSMenu::popUpMenuPositioningItem(const std::shared_ptr<NSMenuItem>& item, const NSPoint& location,
+                                      const std::shared_ptr<NSView>& view)
+{
+    Q_UNUSED(item);
+    const NSPoint where = view ? view->convertRectToScreen(NSMakeRect(location.x, location.y, 0, 0)).origin : location;
+    return track(where, view, false) != nullptr;
+}
+
+std::shared_ptr<NSMenuItem> NSMenu::track(const NSPoint& screenLocation, const std::shared_ptr<NSView>& view, bool context)
+{
+    auto self = this->self<NSMenu>();
+    if (!self)
+        return nullptr;
+    EventModel::notePopUp({self, screenLocation, view, context});
+    std::shared_ptr<NSMenuItem> chosen;
+    {
+        NSRunLoop::ModeScope tracking(NSEventTrackingRunLoopMode);
+        opened(self);
+        if (auto tracker = EventModel::menuTracker()) {
+            chosen = tracker(self);
+            if (chosen && !contains(*self, *chosen))
+                chosen.reset();
+            const NSArray<NSMenu> path = chosen ? pathTo(self, *chosen) : NSArray<NSMenu>{};
+            for (const auto& sub : path)
+                opened(sub);
+            for (auto it = path.rbegin(); it != path.rend(); ++it)
+                closed(*it);
+        } else {
+            QMenu qmenu;
+            qmenu.setTitle(title_);
+            populate(qmenu, self, chosen);
+            const QPointF at = ScreenModel::toQt(screenLocation);
+            qmenu.exec(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))));
+        }
+        closed(self);
+    }
+    if (!chosen || chosen->hasSubmenu())
+        return nullptr;
+    auto holder = chosen->menu();
+    if (!holder || !holder->isItemEnabled(*chosen))
+        return nullptr;
+    NSApp()->sendAction(chosen->action(), chosen->target(), chosen);
+    return chosen;
+}
+
+} // namespace quilvaron::appkit

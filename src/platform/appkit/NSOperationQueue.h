@@ -1,0 +1,20 @@
+#pragma once
+
+#include "appkit/NSObject.h"
+
+#include <functional>
+
+namespace quilvaron::appkit {
+
+// Only the main queue exists here: its operations run on the GUI thread.
+class NSOperationQueue : public NSObject {
+public:
+    static std::shared_ptr<NSOperationQueue> mainQueue();
+
+    // Runs the block on the GUI thread at a later turn of the event loop.
+    void addOperationWithBlock(std::function<void()> block);
+    // Runs the block on the GUI thread and returns when it has run.
+    void addOperationAndWait(const std::function<void()>& block);
+};
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,17 @@
+#include "appkit/NSTrackingArea.h"
+
+#include "appkit/NSResponder.h"
+
+namespace quilvaron::appkit {
+
+NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSResponder>& owner,
+                               QVariantMap userInfo)
+    : rect_(rect)
+    , options_(options)
+    , owner_(owner)
+    , userInfo_(std::move(userInfo))
+    , inside_((options & NSTrackingAssumeInside) != 0)
+{
+}
+
+} // namespace quilvaron::appkit

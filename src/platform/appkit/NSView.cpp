@@ -1,0 +1,435 @@
+#include "appkit/NSView.h"
+
+#include "appkit/EventModel.h"
+#include "appkit/GuardedWidget.h"
+#include "appkit/NSApplication.h"
+#include "appkit/NSEvent.h"
+#include "appkit/NSGraphicsContext.h"
+#include "appkit/NSScreen.h"
+#include "appkit/NSTrackingArea.h"
+#include "appkit/NSWindow.h"
+#include "quartz/CATransaction.h"
+#include "quartz/LayerRenderer.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvaron::appkit {
+
+// The view's widget: paints the view and hands Qt's mouse events to it.
+class NSView::Widget : public GuardedWidget {
+public:
+    explicit Widget(NSView* view) : view_(view)
+    {
+        setAttribute(Qt::WA_NoMousePropagation);
+        hide();
+    }
+    void detach() { view_ = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!view_)
+            return;
+        QPainter painter(this);
+        view_->paintWidget(painter);
+    }
+    void mousePressEvent(QMouseEvent* e) override { deliver(e, true, 1); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true, 2); }
+    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false, 1); }
+    void mouseMoveEvent(QMouseEvent*) override { EventModel::pointerMoved(); }
+    void enterEvent(QEnterEvent*) override { EventModel::pointerMoved(); }
+    void leaveEvent(QEvent*) override { EventModel::pointerMoved(); }
+
+private:
+    void deliver(QMouseEvent* e, bool down, NSInteger clicks)
+    {
+        e->accept();
+        if (!view_)
+            return;
+        std::shared_ptr<NSView> view = view_->self<NSView>();
+        if (!view)
+            return;
+        NSEventType type;
+        switch (e->button()) {
+        case Qt::LeftButton:
+            type = down ? NSEventTypeLeftMouseDown : NSEventTypeLeftMouseUp;
+            break;
+        case Qt::RightButton:
+            type = down ? NSEventTypeRightMouseDown : NSEventTypeRightMouseUp;
+            break;
+        default:
+            type = down ? NSEventTypeOtherMouseDown : NSEventTypeOtherMouseUp;
+            break;
+        }
+        const QPointF q = e->position();
+        const NSPoint local = NSMakePoint(q.x(), view->isFlipped() ? q.y() : view->frame().size.height - q.y());
+        EventModel::deliverMouseEvent(view, type, local, clicks);
+    }
+
+    NSView* view_;
+};
+
+NSView::NSView(const NSRect& frame) : frame_(frame), widget_(new Widget(this))
+{
+}
+
+NSView::~NSView()
+{
+    for (const auto& sub : subviews_) {
+        sub->superview_ = nullptr;
+        if (sub->widget_)
+            sub->widget_->setParent(nullptr);
+    }
+    if (layer_ && layer_->host() == static_cast<quartz::CALayerHost*>(this))
+        layer_->setHost(nullptr);
+    if (widget_) {
+        widget_->detach();
+        GuardedWidget::dispose(widget_);
+    }
+}
+
+QWidget* NSView::widget() const
+{
+    return widget_;
+}
+
+void NSView::setFrame(const NSRect& frame)
+{
+    const NSSize oldSize = frame_.size;
+    frame_ = frame;
+    if (layer_ && wantsLayer_) {
+        quartz::CATransaction::begin();
+        quartz::CATransaction::setDisableActions(true);
+        layer_->setFrame(bounds());
+        quartz::CATransaction::commit();
+    }
+    placeWidget();
+    if (oldSize != frame_.size) {
+        resizeSubviews(oldSize);
+        if (window())
+            updateTrackingAreas();
+    }
+    if (widget_)
+        widget_->update();
+}
+
+void NSView::setFrameSize(const NSSize& size)
+{
+    setFrame(NSMakeRect(frame_.origin.x, frame_.origin.y, size.width, size.height));
+}
+
+void NSView::setFrameOrigin(const NSPoint& origin)
+{
+    setFrame(NSMakeRect(origin.x, origin.y, frame_.size.width, frame_.size.height));
+}
+
+void NSView::resizeSubviews(const NSSize& oldSize)
+{
+    const double dw = frame_.size.width - oldSize.width;
+    const double dh = frame_.size.height - oldSize.height;
+    for (const auto& sub : subviews_) {
+        const NSAutoresizingMaskOptions m = sub->autoresizingMask_;
+        NSRect f = sub->frame_;
+        const int hFlex = ((m & NSViewMinXMargin) ? 1 : 0) + ((m & NSViewWidthSizable) ? 1 : 0) + ((m & NSViewMaxXMargin) ? 1 : 0);
+        if (hFlex > 0) {
+            const double share = dw / hFlex;
+            if (m & NSViewMinXMargin)
+                f.origin.x += share;
+            if (m & NSViewWidthSizable)
+                f.size.width = std::max(0.0, f.size.width + share);
+        }
+        const int vFlex = ((m & NSViewMinYMargin) ? 1 : 0) + ((m & NSViewHeightSizable) ? 1 : 0) + ((m & NSViewMaxYMargin) ? 1 : 0);
+        if (vFlex > 0) {
+            const double share = dh / vFlex;
+            // The margin at the superview's origin side moves the origin.
+            const NSAutoresizingMaskOptions originMargin = isFlipped() ? NSViewMaxYMargin : NSViewMinYMargin;
+            if (m & originMargin)
+                f.origin.y += share;
+            if (m & NSViewHeightSizable)
+                f.size.height = std::max(0.0, f.size.height + share);
+        }
+        if (f != sub->frame_)
+            sub->setFrame(f);
+        else
+            sub->placeWidget();
+    }
+}
+
+void NSView::placeWidget()
+{
+    if (!widget_)
+        return;
+    double y = 0;
+    if (superview_)
+        y = superview_->isFlipped() ? frame_.origin.y : superview_->frame_.size.height - NSMaxY(frame_);
+    const double x = superview_ ? frame_.origin.x : 0.0;
+    widget_->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
+                               int(std::lround(frame_.size.height))));
+    const bool attached = superview_ || window();
+    widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
+}
+
+void NSView::setWantsLayer(bool wants)
+{
+    wantsLayer_ = wants;
+    if (wants && !layer_)
+        adoptLayer(quartz::CALayer::layer());
+    if (!wants && layer_) {
+        if (layer_->host() == static_cast<quartz::CALayerHost*>(this))
+            layer_->setHost(nullptr);
+        layer_.reset();
+    }
+    if (widget_)
+        widget_->update();
+}
+
+void NSView::setLayer(const std::shared_ptr<quartz::CALayer>& layer)
+{
+    if (layer_ && layer_->host() == static_cast<quartz::CALayerHost*>(this))
+        layer_->setHost(nullptr);
+    layer_.reset();
+    if (layer)
+        adoptLayer(layer);
+    if (widget_)
+        widget_->update();
+}
+
+void NSView::adoptLayer(const std::shared_ptr<quartz::CALayer>& layer)
+{
+    layer_ = layer;
+    layer_->setHost(this);
+    layer_->setFrame(bounds());
+}
+
+void NSView::setNeedsDisplay(bool needs)
+{
+    if (!needs)
+        return;
+    needsUpdateLayer_ = true;
+    if (widget_)
+        widget_->update();
+}
+
+void NSView::layerTreeNeedsDisplay()
+{
+    if (widget_)
+        widget_->update();
+}
+
+void NSView::paintWidget(QPainter& painter)
+{
+    if (layer_ && wantsUpdateLayer() && needsUpdateLayer_) {
+        needsUpdateLayer_ = false;
+        updateLayer();
+    }
+    auto draw = [this](QPainter& p) {
+        NSGraphicsContext::Scope scope(p, isFlipped());
+        drawRect(bounds());
+    };
+    if (layer_) {
+        quartz::LayerRenderContext context;
+        if (!wantsUpdateLayer()) {
+            context.drawnLayer = layer_.get();
+            context.drawContents = [&](QPainter& p, const quartz::CGRect&) { draw(p); };
+        }
+        quartz::renderRootLayer(*layer_, painter, frame_.size.height, isFlipped(), context);
+        if (quartz::layerTreeIsAnimating(*layer_))
+            QTimer::singleShot(16, widget_, [w = widget_] { w->update(); });
+        return;
+    }
+    painter.save();
+    if (!isFlipped()) {
+        painter.translate(0, frame_.size.height);
+        painter.scale(1, -1);
+    }
+    draw(painter);
+    painter.restore();
+}
+
+void NSView::addSubview(const std::shared_ptr<NSView>& view)
+{
+    if (!view || view.get() == this)
+        return;
+    view->removeFromSuperview();
+    view->superview_ = this;
+    subviews_.push_back(view);
+    if (view->widget_)
+        view->widget_->setParent(widget_);
+    view->placeWidget();
+    view->setWindowRecursively(window());
+}
+
+void NSView::removeFromSuperview()
+{
+    NSView* parent = superview_;
+    if (!parent)
+        return;
+    auto keep = self<NSView>();
+    superview_ = nullptr;
+    auto& list = parent->subviews_;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; }), list.end());
+    if (widget_) {
+        widget_->hide();
+        widget_->setParent(nullptr);
+    }
+    setWindowRecursively(nullptr);
+}
+
+std::shared_ptr<NSView> NSView::superview() const
+{
+    return superview_ ? superview_->self<NSView>() : nullptr;
+}
+
+void NSView::attachToWindow(const std::shared_ptr<NSWindow>& window)
+{
+    setWindowRecursively(window);
+    placeWidget();
+}
+
+void NSView::setWindowRecursively(const std::shared_ptr<NSWindow>& window)
+{
+    const bool changed = !sameObject(window_, std::weak_ptr<NSWindow>(window));
+    window_ = window;
+    if (changed) {
+        viewDidMoveToWindow();
+        if (window)
+            updateTrackingAreas();
+    }
+    const auto subviews = subviews_;
+    for (const auto& sub : subviews)
+        sub->setWindowRecursively(window);
+}
+
+void NSView::backingPropertiesChanged()
+{
+    viewDidChangeBackingProperties();
+    if (widget_)
+        widget_->update();
+    const auto subviews = subviews_;
+    for (const auto& sub : subviews)
+        sub->backingPropertiesChanged();
+}
+
+std::shared_ptr<NSView> NSView::hitTest(const NSPoint& point)
+{
+    if (hidden_ || !NSPointInRect(point, frame_))
+        return nullptr;
+    const bool sameFlip = superview_ ? superview_->isFlipped() == isFlipped() : !isFlipped();
+    const double dy = point.y - frame_.origin.y;
+    const NSPoint local = NSMakePoint(point.x - frame_.origin.x, sameFlip ? dy : frame_.size.height - dy);
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
+        if (auto hit = (*it)->hitTest(local))
+            return hit;
+    return self<NSView>();
+}
+
+void NSView::setHidden(bool hidden)
+{
+    hidden_ = hidden;
+    placeWidget();
+}
+
+void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
+{
+    if (!area || std::find(trackingAreas_.begin(), trackingAreas_.end(), area) != trackingAreas_.end())
+        return;
+    trackingAreas_.push_back(area);
+    if (widget_)
+        widget_->setMouseTracking(true);
+}
+
+void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
+{
+    trackingAreas_.erase(std::remove(trackingAreas_.begin(), trackingAreas_.end(), area), trackingAreas_.end());
+}
+
+std::shared_ptr<quartz::CADisplayLink> NSView::displayLinkWithTarget(const id& target, SEL selector)
+{
+    double rate = 60.0;
+    auto w = window();
+    auto screen = w ? w->screen() : nullptr;
+    if (!screen)
+        screen = NSScreen::mainScreen();
+    if (screen && screen->maximumFramesPerSecond() > 0)
+        rate = double(screen->maximumFramesPerSecond());
+    return quartz::CADisplayLink::displayLinkWithTarget(target, selector, rate);
+}
+
+void NSView::setToolTip(const QString& toolTip)
+{
+    toolTip_ = toolTip;
+    if (widget_)
+        widget_->setToolTip(toolTip);
+}
+
+void NSView::setAccessibilityLabel(const QString& label)
+{
+    accessibilityLabel_ = label;
+    if (widget_)
+        widget_->setAccessibleName(label);
+}
+
+NSPoint NSView::pointInWindow(const NSPoint& point) const
+{
+    NSPoint p = point;
+    for (const NSView* v = this; v; v = v->superview_) {
+        const bool parentFlipped = v->superview_ ? v->superview_->isFlipped() : false;
+        const double dy = parentFlipped == v->isFlipped() ? p.y : v->frame_.size.height - p.y;
+        p = NSMakePoint(v->frame_.origin.x + p.x, v->frame_.origin.y + dy);
+    }
+    return p;
+}
+
+NSPoint NSView::convertPointToView(const NSPoint& point, const std::shared_ptr<NSView>& view) const
+{
+    const NSPoint inWindow = pointInWindow(point);
+    return view ? view->convertPointFromView(inWindow, nullptr) : inWindow;
+}
+
+NSPoint NSView::convertPointFromView(const NSPoint& point, const std::shared_ptr<NSView>& view) const
+{
+    const NSPoint inWindow = view ? view->convertPointToView(point, nullptr) : point;
+    // The inverse of pointInWindow: solve per axis from this view's origin in the window.
+    const NSPoint origin = pointInWindow(NSZeroPoint);
+    const NSPoint unitX = pointInWindow(NSMakePoint(1, 0));
+    const NSPoint unitY = pointInWindow(NSMakePoint(0, 1));
+    const double sx = unitX.x - origin.x;
+    const double sy = unitY.y - origin.y;
+    return NSMakePoint((inWindow.x - origin.x) / (sx == 0 ? 1 : sx), (inWindow.y - origin.y) / (sy == 0 ? 1 : sy));
+}
+
+NSRect NSView::convertRectToScreen(const NSRect& rect) const
+{
+    const NSPoint a = pointInWindow(rect.origin);
+    const NSPoint b = pointInWindow(NSMakePoint(NSMaxX(rect), NSMaxY(rect)));
+    const NSRect inWindow = quartz::CGRectStandardize(NSMakeRect(a.x, a.y, b.x - a.x, b.y - a.y));
+    auto w = window();
+    return w ? w->convertRectToScreen(inWindow) : inWindow;
+}
+
+std::shared_ptr<NSResponder> NSView::nextResponder() const
+{
+    if (superview_)
+        return superview_->self<NSView>();
+    return window();
+}
+
+std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
+{
+    for (QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() && w->winId() == windowId) {
+            auto window = NSWindow::windowForQWindow(w);
+            return window ? window->contentView() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,479 @@
+#include "appkit/NSWindow.h"
+
+#include "appkit/GuardedWidget.h"
+#include "appkit/NSAnimationContext.h"
+#include "appkit/NSColor.h"
+#include "appkit/NSScreen.h"
+#include "appkit/NSView.h"
+#include "appkit/ScreenModel.h"
+#include "appkit/WindowModel.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace quilvaron::appkit {
+namespace {
+
+std::vector<NSWindow*>& registry()
+{
+    static std::vector<NSWindow*> windows;
+    return windows;
+}
+
+NSInteger nextWindowNumber()
+{
+    static NSInteger number = 0;
+    return ++number;
+}
+
+std::map<QWindow*, std::shared_ptr<NSWindow>>& foreignWindows()
+{
+    static std::map<QWindow*, std::shared_ptr<NSWindow>> windows;
+    return windows;
+}
+
+QRect rounded(const QRectF& r)
+{
+    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+                 int(std::lround(r.height())));
+}
+
+double area(const NSRect& a, const NSRect& b)
+{
+    const double w = std::min(NSMaxX(a), NSMaxX(b)) - std::max(NSMinX(a), NSMinX(b));
+    const double h = std::min(NSMaxY(a), NSMaxY(b)) - std::max(NSMinY(a), NSMinY(b));
+    return w > 0 && h > 0 ? w * h : 0.0;
+}
+
+} // namespace
+
+// The window's widget: its background, with the content view's widget inside.
+class NSWindow::Widget : public GuardedWidget {
+public:
+    Widget(NSWindow* window, QWidget* host) : GuardedWidget(host), window_(window)
+    {
+        setAttribute(Qt::WA_NoMousePropagation);
+        hide();
+    }
+    void detach() { window_ = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!window_)
+            return;
+        const auto& color = window_->background_;
+        if (color && color->alphaComponent() > 0)
+            QPainter(this).fillRect(rect(), color->qColor());
+        else if (window_->opaque_ && !window_->hosted())
+            QPainter(this).fillRect(rect(), palette().window());
+    }
+
+private:
+    NSWindow* window_;
+};
+
+NSWindow::NSWindow(const NSRect& contentRect, NSWindowStyleMask style, NSBackingStoreType backing, bool defer)
+    : frame_(quartz::CGRectStandardize(contentRect))
+    , style_(style)
+{
+    Q_UNUSED(backing);
+    Q_UNUSED(defer);
+    widget_ = new Widget(this, nullptr);
+    init();
+    applyWindowFlags();
+    placeFrame(frame_);
+}
+
+NSWindow::NSWindow(Embedded, QWidget* host) : embedded_(true), host_(host)
+{
+    widget_ = new Widget(this, host);
+    init();
+}
+
+void NSWindow::init()
+{
+    windowNumber_ = nextWindowNumber();
+    registry().push_back(this);
+    const auto s = screen();
+    reportedScreen_ = s;
+    reportedScale_ = backingScaleFactor();
+}
+
+NSWindow::~NSWindow()
+{
+    auto& list = registry();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (animation_) {
+        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+        animation_->stop();
+        animation_->deleteLater();
+    }
+    if (contentView_) {
+        if (QWidget* w = contentView_->widget())
+            w->setParent(nullptr);
+        contentView_->attachToWindow(nullptr);
+    }
+    if (widget_) {
+        static_cast<Widget*>(widget_.data())->detach();
+        GuardedWidget::dispose(static_cast<Widget*>(widget_.data()));
+    }
+}
+
+QWidget* NSWindow::widget() const
+{
+    return widget_;
+}
+
+void NSWindow::applyWindowFlags()
+{
+    if (hosted() || !widget_)
+        return;
+    Qt::WindowFlags flags = Qt::Window;
+    if (!(style_ & NSWindowStyleMaskTitled))
+        flags |= Qt::FramelessWindowHint;
+    if (level_ > NSNormalWindowLevel)
+        flags |= Qt::Tool | Qt::WindowStaysOnTopHint;
+    if (level_ >= NSMainMenuWindowLevel)
+        flags |= Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
+    if (ignoresMouseEvents_)
+        flags |= Qt::WindowTransparentForInput;
+    if (widget_->windowFlags() == flags)
+        return;
+    widget_->setWindowFlags(flags);
+    placeFrame(frame_);
+    if (orderedIn_)
+        widget_->show();
+}
+
+void NSWindow::placeFrame(const NSRect& frame)
+{
+    if (!widget_)
+        return;
+    QRectF r = ScreenModel::toQt(frame);
+    if (hosted() && host_)
+        r.translate(-QPointF(host_->geometry().topLeft()));
+    widget_->setGeometry(rounded(r));
+}
+
+void NSWindow::setFrameNow(const NSRect& frame)
+{
+    const NSSize oldSize = frame_.size;
+    frame_ = quartz::CGRectStandardize(frame);
+    placeFrame(frame_);
+    if (contentView_ && oldSize != frame_.size)
+        contentView_->setFrame(NSMakeRect(0, 0, frame_.size.width, frame_.size.height));
+    refreshPlacement();
+}
+
+void NSWindow::setFrame(const NSRect& frame, bool display)
+{
+    Q_UNUSED(display);
+    if (animation_) {
+        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+        animation_->stop();
+        animation_->deleteLater();
+        animation_ = nullptr;
+    }
+    setFrameNow(frame);
+}
+
+void NSWindow::setFrame(const NSRect& frame, bool display, bool animate)
+{
+    if (!animate) {
+        setFrame(frame, display);
+        return;
+    }
+    auto timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
+    float points[4];
+    timing->getControlPointAtIndex(1, points);
+    timing->getControlPointAtIndex(2, points + 2);
+    animateFrame(frame, animationResizeTime(frame), timing->easingCurve(), points, {});
+}
+
+NSTimeInterval NSWindow::animationResizeTime(const NSRect& newFrame) const
+{
+    Q_UNUSED(newFrame);
+    return 0.2;
+}
+
+std::shared_ptr<NSWindowAnimator> NSWindow::animator()
+{
+    return std::make_shared<NSWindowAnimator>(self<NSWindow>());
+}
+
+void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
+                            const float controlPoints[4], std::function<void()> finished)
+{
+    const NSRect from = frame_;
+    const NSRect to = quartz::CGRectStandardize(frame);
+    WindowModel::recordFrameAnimation(self<NSWindow>(), from, to, duration, controlPoints);
+    setFrame(frame_, true); // stops an animation under way
+    if (duration <= 0 || !widget_) {
+        setFrameNow(to);
+        if (finished)
+            finished();
+        return;
+    }
+    auto* animation = new QVariantAnimation;
+    animation_ = animation;
+    animation->setStartValue(QRectF(from.origin.x, from.origin.y, from.size.width, from.size.height));
+    animation->setEndValue(QRectF(to.origin.x, to.origin.y, to.size.width, to.size.height));
+    animation->setDuration(std::max(1, int(std::lround(duration * 1000))));
+    animation->setEasingCurve(curve);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [this](const QVariant& value) {
+        const QRectF r = value.toRectF();
+        setFrameNow(NSMakeRect(r.x(), r.y(), r.width(), r.height()));
+    });
+    QObject::connect(animation, &QVariantAnimation::finished, animation, [this, animation, to, finished] {
+        if (animation_ == animation)
+            animation_ = nullptr;
+        animation->deleteLater();
+        setFrameNow(to);
+        if (finished)
+            finished();
+    });
+    animation->start();
+}
+
+void NSWindow::setContentView(const std::shared_ptr<NSView>& view)
+{
+    if (view == contentView_)
+        return;
+    if (contentView_) {
+        if (QWidget* w = contentView_->widget())
+            w->setParent(nullptr);
+        contentView_->attachToWindow(nullptr);
+    }
+    contentView_ = view;
+    if (!view)
+        return;
+    view->removeFromSuperview();
+    view->setFrame(NSMakeRect(0, 0, frame_.size.width, frame_.size.height));
+    if (QWidget* w = view->widget())
+        w->setParent(widget_);
+    view->attachToWindow(self<NSWindow>());
+}
+
+void NSWindow::setOpaque(bool opaque)
+{
+    opaque_ = opaque;
+    if (widget_ && !hosted()) {
+        widget_->setAttribute(Qt::WA_TranslucentBackground, !opaque);
+        widget_->update();
+    }
+}
+
+void NSWindow::setBackgroundColor(const std::shared_ptr<NSColor>& color)
+{
+    background_ = color;
+    if (widget_)
+        widget_->update();
+}
+
+void NSWindow::setIgnoresMouseEvents(bool ignores)
+{
+    ignoresMouseEvents_ = ignores;
+    applyWindowFlags();
+}
+
+void NSWindow::setLevel(NSWindowLevel level)
+{
+    level_ = level;
+    applyWindowFlags();
+}
+
+void NSWindow::setTitle(const QString& title)
+{
+    title_ = title;
+    if (widget_ && !hosted())
+        widget_->setWindowTitle(title);
+    if (foreign_)
+        foreign_->setTitle(title);
+}
+
+void NSWindow::orderFrontRegardless()
+{
+    orderedIn_ = true;
+    if (widget_ && !hosted()) {
+        widget_->show();
+        widget_->raise();
+    }
+    refreshPlacement();
+}
+
+void NSWindow::orderFront(const id& sender)
+{
+    Q_UNUSED(sender);
+    orderFrontRegardless();
+}
+
+void NSWindow::makeKeyAndOrderFront(const id& sender)
+{
+    orderFront(sender);
+}
+
+void NSWindow::orderOut(const id& sender)
+{
+    Q_UNUSED(sender);
+    orderedIn_ = false;
+    if (widget_ && !hosted())
+        widget_->hide();
+    refreshPlacement();
+}
+
+void NSWindow::setShownInHost(bool shown)
+{
+    orderedIn_ = shown;
+    if (widget_)
+        widget_->setVisible(shown);
+    refreshPlacement();
+}
+
+bool NSWindow::isVisible() const
+{
+    if (foreign_)
+        return foreign_->isVisible();
+    if (hosted())
+        return orderedIn_ && host_ && host_->isVisible();
+    return orderedIn_;
+}
+
+NSWindowOcclusionState NSWindow::occlusionState() const
+{
+    return isVisible() && !occludedByModel_ ? NSWindowOcclusionStateVisible : 0;
+}
+
+void NSWindow::setOccludedByModel(bool occluded)
+{
+    occludedByModel_ = occluded;
+    reportOcclusion();
+}
+
+void NSWindow::reportOcclusion()
+{
+    const NSWindowOcclusionState state = occlusionState();
+    if (state == reportedOcclusion_)
+        return;
+    reportedOcclusion_ = state;
+    NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeOcclusionStateNotification,
+                                                                self<NSWindow>());
+}
+
+void NSWindow::refreshPlacement()
+{
+    placeFrame(frame_);
+    const auto s = screen();
+    const CGFloat scale = backingScaleFactor();
+    auto me = self<NSWindow>();
+    if (scale != reportedScale_) {
+        reportedScale_ = scale;
+        if (contentView_)
+            contentView_->backingPropertiesChanged();
+        if (me)
+            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeBackingPropertiesNotification, me);
+    }
+    if (!sameObject(reportedScreen_, std::weak_ptr<NSScreen>(s))) {
+        reportedScreen_ = s;
+        if (me)
+            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeScreenNotification, me);
+    }
+    if (me)
+        reportOcclusion();
+}
+
+std::shared_ptr<NSScreen> NSWindow::screen() const
+{
+    std::shared_ptr<NSScreen> best;
+    double bestArea = 0;
+    for (const auto& screen : NSScreen::screens()) {
+        const double a = area(frame_, screen->frame());
+        if (a > bestArea) {
+            bestArea = a;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+CGFloat NSWindow::backingScaleFactor() const
+{
+    if (auto s = screen())
+        return s->backingScaleFactor();
+    if (auto main = NSScreen::mainScreen())
+        return main->backingScaleFactor();
+    return 1.0;
+}
+
+NSRect NSWindow::convertRectToScreen(const NSRect& rect) const
+{
+    return quartz::CGRectOffset(rect, frame_.origin.x, frame_.origin.y);
+}
+
+NSRect NSWindow::convertRectFromScreen(const NSRect& rect) const
+{
+    return quartz::CGRectOffset(rect, -frame_.origin.x, -frame_.origin.y);
+}
+
+std::shared_ptr<NSWindow> NSWindow::windowForQWindow(QWindow* window)
+{
+    if (!window)
+        return nullptr;
+    auto& map = foreignWindows();
+    auto it = map.find(window);
+    if (it == map.end()) {
+        auto wrapper = std::make_shared<NSWindow>(NSZeroRect, NSWindowStyleMaskTitled, NSBackingStoreBuffered, true);
+        wrapper->foreign_ = window;
+        // The QWindow draws itself: the wrapper keeps no widget of its own.
+        static_cast<Widget*>(wrapper->widget_.data())->detach();
+        delete wrapper->widget_.data();
+        wrapper->title_ = window->title();
+        wrapper->setContentView(std::make_shared<NSView>());
+        QObject::connect(window, &QObject::destroyed, [window] { foreignWindows().erase(window); });
+        it = map.emplace(window, wrapper).first;
+    }
+    const auto& wrapper = it->second;
+    wrapper->frame_ = ScreenModel::fromQt(QRectF(window->geometry()));
+    return wrapper;
+}
+
+std::shared_ptr<NSWindow> NSWindow::windowWithWindowNumber(NSInteger number)
+{
+    for (NSWindow* w : registry())
+        if (w->windowNumber_ == number)
+            return w->self<NSWindow>();
+    return nullptr;
+}
+
+NSArray<NSWindow> NSWindow::windows()
+{
+    NSArray<NSWindow> list;
+    for (NSWindow* w : registry())
+        if (auto strong = w->self<NSWindow>())
+            list.push_back(strong);
+    return list;
+}
+
+void NSWindowAnimator::setFrame(const NSRect& frame, bool display)
+{
+    Q_UNUSED(display);
+    auto window = window_.lock();
+    if (!window)
+        return;
+    auto context = NSAnimationContext::currentContext();
+    auto timing = context->timingFunction();
+    if (!timing)
+        timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
+    float points[4];
+    timing->getControlPointAtIndex(1, points);
+    timing->getControlPointAtIndex(2, points + 2);
+    window->animateFrame(frame, context->duration(), timing->easingCurve(), points, context->animationStarted());
+}
+
+} // namespace quilvaron::appkit

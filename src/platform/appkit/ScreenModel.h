@@ -1,0 +1,47 @@
+#pragma once
+
+// Control of the displays: by default the desktop's screens (QScreen), with
+// camera housings added on demand; or a list of displays of the model's own.
+// Every change posts NSApplicationDidChangeScreenParametersNotification, as
+// macOS does when displays change. GUI thread.
+
+#include "appkit/NSScreen.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+
+namespace quilvaron::appkit {
+
+class ScreenModel {
+public:
+    // Follow the desktop's screens again (drops model screens, keeps nothing of their housings).
+    static void useDesktopScreens();
+    static bool followsDesktop();
+    // Displays of the model's own; the first is the primary one at origin (0, 0).
+    static void setScreens(const QList<ScreenSpec>& screens);
+    // Returns the new screen's index.
+    static int addScreen(const ScreenSpec& screen);
+    static void removeScreen(int index);
+    static QList<ScreenSpec> screens();
+
+    // A housing widthPt x heightPt centred at the top of screen index.
+    static void setCameraHousing(int index, CGFloat widthPt, CGFloat heightPt);
+    static void setCameraHousing(int index, const CameraHousing& housing);
+    static void removeCameraHousing(int index);
+    static void setBackingScale(int index, CGFloat scale);
+
+    // Posts the notification without changing anything.
+    static void postScreenParametersChanged();
+
+    // Stand-in plumbing: the screen objects, and the mapping between screen
+    // coordinates and Qt's global coordinates (origin top left, y down).
+    static NSArray<NSScreen> nsScreens();
+    static QPointF toQt(const NSPoint& point);
+    static NSPoint fromQt(const QPointF& point);
+    static QRectF toQt(const NSRect& rect);
+    static NSRect fromQt(const QRectF& rect);
+    static void reset();
+};
+
+} // namespace quilvaron::appkit

@@ -1,0 +1,106 @@
+#include "quartz/CADisplayLink.h"
+
+#include "QuartzCounters.h"
+#include "quartz/CALayer.h"
+
+#include <algorithm>
+
+namespace quilvaron::quartz {
+
+CADisplayLink::CADisplayLink(appkit::id target, appkit::SEL selector, double displayRate)
+    : target_(std::move(target))
+    , selector_(selector)
+    , displayRate_(displayRate > 0 ? displayRate : 60.0)
+{
+}
+
+CADisplayLink::~CADisplayLink() = default;
+
+std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const appkit::id& target, appkit::SEL selector,
+                                                                    double displayRate)
+{
+    if (counters().failDisplayLinks)
+        return nullptr;
+    return std::make_shared<CADisplayLink>(target, selector, displayRate);
+}
+
+void CADisplayLink::addToRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode)
+{
+    if (!valid_ || !runLoop)
+        return;
+    if (!modes_.contains(mode))
+        modes_.append(mode);
+    runLoop->retainSource(self<CADisplayLink>());
+    if (!ticker_) {
+        ticker_ = std::make_unique<appkit::RunLoopTicker>([this] { return tick(); });
+        ticker_->start(1000.0 / rateInUse());
+    }
+}
+
+void CADisplayLink::removeFromRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode)
+{
+    modes_.removeAll(mode);
+    if (modes_.isEmpty()) {
+        ticker_.reset();
+        if (runLoop)
+            runLoop->releaseSource(this);
+    }
+}
+
+void CADisplayLink::invalidate()
+{
+    if (!valid_)
+        return;
+    valid_ = false;
+    if (ticker_)
+        ticker_->stop();
+    modes_.clear();
+    auto keep = self<CADisplayLink>();
+    target_.reset();
+    appkit::NSRunLoop::mainRunLoop()->releaseSource(this);
+}
+
+void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
+{
+    if (range == range_)
+        return;
+    range_ = range;
+    if (ticker_ && ticker_->isRunning())
+        ticker_->start(1000.0 / rateInUse());
+}
+
+void CADisplayLink::setPaused(bool paused)
+{
+    paused_ = paused;
+}
+
+double CADisplayLink::rateInUse() const
+{
+    const double wanted = range_.preferred > 0 ? range_.preferred : (range_.maximum > 0 ? range_.maximum : displayRate_);
+    return std::clamp(wanted, 1.0, 240.0);
+}
+
+double CADisplayLink::duration() const
+{
+    return 1.0 / rateInUse();
+}
+
+double CADisplayLink::targetTimestamp() const
+{
+    return timestamp_ + duration();
+}
+
+bool CADisplayLink::tick()
+{
+    if (!valid_ || paused_ || !appkit::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
+        return true; // a display link drops the ticks it cannot deliver
+    timestamp_ = CACurrentMediaTime();
+    // Locals: the target may release this link (the sender keeps it to the end).
+    const appkit::id target = target_;
+    const appkit::SEL selector = selector_;
+    const auto sender = self<CADisplayLink>();
+    selector.performOn(target.get(), sender);
+    return true;
+}
+
+} // namespace quilvaron::quartz

@@ -1,0 +1,21 @@
+#pragma once
+
+// The Core Animation and Core Graphics stand-in: layers, transactions, display
+// links, colour spaces, colours, data providers over caller-owned bytes, images.
+//
+// Ownership: Core Graphics references (CGImageRef, CGDataProviderRef,
+// CGColorSpaceRef, CGColorRef) are std::shared_ptr; CG...Release(ref) drops the
+// reference held in that variable and nulls it. Layers and display links are
+// objects of the AppKit stand-in's object root (appkit/NSObject.h): made with
+// std::make_shared, held by std::shared_ptr; a layer holds its sublayers and its
+// contents. Everything runs on the GUI thread. Control: quartz/QuartzModel.h.
+
+#include "quartz/CADisplayLink.h"
+#include "quartz/CALayer.h"
+#include "quartz/CAMediaTimingFunction.h"
+#include "quartz/CATransaction.h"
+#include "quartz/CGColor.h"
+#include "quartz/CGColorSpace.h"
+#include "quartz/CGDataProvider.h"
+#include "quartz/CGGeometry.h"
+#include "quartz/CGImage.h"

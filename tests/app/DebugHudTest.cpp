@@ -1,0 +1,161 @@
+#include "AudioSource.h"
+#include "DebugHud.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quilvaron;
+
+namespace {
+
+// A capture source with fixed figures, for the capture lines.
+class FixedSource : public AudioSource {
+public:
+    bool start() override { return true; }
+    void stop() override {}
+    bool isRunning() const override { return true; }
+    double sampleRate() const override { return 48000.0; }
+    unsigned formatEpoch() const override { return 3; }
+    PermissionState permissionState() const override { return PermissionState::Granted; }
+    SampleRing* ring() override { return nullptr; }
+    quint64 callbackCount() const override { return 1234; }
+    quint64 overrunCount() const override { return 2; }
+    QString statusText() const override { return status; }
+    quint64 inputBacklogFrames() const override { return 77; }
+
+    QString status = QStringLiteral("tap-only aggregate");
+};
+
+FrameState frameWithLevels(float level, int bands = 28)
+{
+    FrameState frame;
+    frame.bandCount = bands;
+    for (int i = 0; i < bands; ++i)
+        frame.levels[i] = level;
+    return frame;
+}
+
+} // namespace
+
+TEST(DebugHud, TheBandLineMapsLevelsOntoTheRamp)
+{
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(1.0f)), QString(28, QLatin1Char('@')));
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(0.05f)), QString(28, QLatin1Char(' ')));
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(0.5f)), QString(28, QLatin1Char('=')));
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(7.0f)), QString(28, QLatin1Char('@')));
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(-1.0f)), QString(28, QLatin1Char(' ')));
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(0.5f, 0)), QString());
+    EXPECT_EQ(DebugHud::bandLine(frameWithLevels(0.5f, -3)), QString());
+
+    FrameState ramp = frameWithLevels(0.0f, 10);
+    for (int i = 0; i < 10; ++i)
+        ramp.levels[i] = (i + 0.5f) / 9.0f;
+    EXPECT_EQ(DebugHud::bandLine(ramp), QStringLiteral(" .:-=+*#%@@").left(10));
+}
+
+TEST(DebugHud, ANewFrameShowsSilenceAndAnUnknownState)
+{
+    const QString text = DebugHud::statsText(FrameState{}, nullptr);
+    EXPECT_EQ(text, "frame            0\n"
+                    "rms         -120.0 dB   (silence below -68)\n"
+                    "agc            0.0 dB\n"
+                    "presence      0.00\n"
+                    "epoch            0\n"
+                    "state     unknown");
+}
+
+TEST(DebugHud, StatesOutsideTheKnownOnesShowAQuestionMark)
+{
+    FrameState frame;
+    frame.permissionState = 7;
+    EXPECT_TRUE(DebugHud::statsText(frame, nullptr).endsWith("state     ?"));
+    frame.permissionState = 3;
+    EXPECT_TRUE(DebugHud::statsText(frame, nullptr).endsWith("state     likely denied"));
+}
+
+TEST(DebugHud, TheCaptureLinesFollowWhileASourceIsSet)
+{
+    FixedSource source;
+    FrameState frame;
+    frame.frameIndex = 4321;
+    frame.rmsDb = -23.4f;
+    frame.agcDb = 6.0f;
+    frame.presence = 0.5f;
+    frame.epoch = 2;
+    frame.permissionState = 2;
+
+    const QStringList lines = DebugHud::statsText(frame, &source).split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], "frame         4321");
+    EXPECT_EQ(lines[1], "rms          -23.4 dB   (silence below -68)");
+    EXPECT_EQ(lines[3], "presence      0.50");
+    EXPECT_EQ(lines[5], "state     granted");
+    EXPECT_EQ(lines[6], "rate         48000 Hz");
+    EXPECT_EQ(lines[7], "callbacks     1234");
+    EXPECT_EQ(lines[8], "overruns         2");
+    EXPECT_EQ(lines[9], "capture   tap-only aggregate");
+    EXPECT_EQ(lines[10], "mic queue       77 frames");
+
+    // A status text is shown as it is, place markers and all.
+    source.status = QStringLiteral("odd %1 %5 text");
+    EXPECT_EQ(DebugHud::statsText(frame, &source).split('\n')[9], "capture   odd %1 %5 text");
+}
+
+TEST(DebugHud, ThePreviewIsMagnifiedToAboutTwelveHundredPixels)
+{
+    const struct {
+        int width;
+        int factor;
+    } cases[] = {{56, 21}, {182, 6}, {1300, 1}, {1200, 1}, {1, 1200}, {0, 1200}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DebugHud::magnification(c.width), c.factor) << c.width;
+
+    DebugHud hud;
+    QImage image(56, 22, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    hud.setPreview(image);
+    EXPECT_EQ(hud.previewLabel()->pixmap().size(), QSize(56 * 21, 22 * 21));
+
+    hud.setPreview(QImage());
+    EXPECT_EQ(hud.previewLabel()->pixmap().size(), QSize(56 * 21, 22 * 21));
+}
+
+TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
+{
+    DebugHud hud;
+    EXPECT_EQ(hud.windowTitle(), QStringLiteral("quilvaron \u2014 debug"));
+    EXPECT_EQ(hud.size(), QSize(620, 780));
+
+    FixedSource source;
+    hud.source = &source;
+    hud.setFrame(frameWithLevels(1.0f));
+    EXPECT_EQ(hud.bandsLabel()->text(), "[" + QString(28, QLatin1Char('@')) + "]");
+    EXPECT_TRUE(hud.statsLabel()->text().contains("capture   tap-only aggregate"));
+    EXPECT_EQ(hud.frame.levels[0], 1.0f);
+
+    QImage preview(40, 10, QImage::Format_ARGB32_Premultiplied);
+    preview.fill(QColor(0, 255, 0));
+    hud.setPreview(preview);
+    hud.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&hud));
+
+    const QImage shot = hud.grab().toImage();
+    const QRect previewArea = hud.previewLabel()->geometry();
+    const QPoint centre = previewArea.center();
+    EXPECT_EQ(QColor(shot.pixel(centre)).green(), 255);
+    EXPECT_EQ(QColor(shot.pixel(centre)).red(), 0);
+
+    // The band and stats labels are drawn: their areas hold more than one colour.
+    for (const QLabel* label : {hud.bandsLabel(), hud.statsLabel()}) {
+        const QImage area = shot.copy(label->geometry());
+        const QRgb first = area.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < area.height() && !varied; ++y)
+            for (int x = 0; x < area.width() && !varied; ++x)
+                varied = area.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << label->text().toStdString();
+    }
+}

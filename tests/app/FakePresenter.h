@@ -1,0 +1,70 @@
+#pragma once
+
+#include "BarPresenter.h"
+
+#include <QImage>
+#include <QList>
+
+namespace quilvaron::test {
+
+// A surface that records what the controller asks of it.
+class FakePresenter : public PanelPresenter {
+public:
+    bool install() override
+    {
+        ++installs;
+        installed = installSucceeds;
+        return installed;
+    }
+    void remove() override
+    {
+        ++removals;
+        running = false;
+    }
+    double heightPt() const override { return height; }
+    double devicePixelRatio() const override { return dpr; }
+    void setWidthPt(double widthPt) override { this->widthPt = widthPt; }
+    void present(const QImage& image) override { presented.append(image); }
+    bool prefersCompact() const override { return compact; }
+    bool isVisibleOnScreen() const override { return visible; }
+    void setPreferredFps(int fps) override { this->fps = fps; }
+    void startClock() override
+    {
+        ++clockStarts;
+        running = true;
+    }
+    void stopClock() override
+    {
+        if (running)
+            ++clockStops;
+        running = false;
+    }
+    bool isClockRunning() const override { return running; }
+    void setTabVisible(bool visible) override { tabCalls.append(visible); }
+    void setDevices(const QList<AudioDevice>&, const QString&) override {}
+    double availableWidthPt() const override { return available; }
+    bool isExpanded() const override { return expanded; }
+
+    // What the surface reports.
+    bool installSucceeds = true;
+    double height = 22.0;
+    double dpr = 2.0;
+    bool compact = false;
+    bool visible = true;
+    double available = 157.0;
+    bool expanded = false;
+
+    // What the controller did.
+    bool installed = false;
+    int installs = 0;
+    int removals = 0;
+    int clockStarts = 0;
+    int clockStops = 0;
+    bool running = false;
+    int fps = 0;
+    double widthPt = 0.0;
+    QList<QImage> presented;
+    QList<bool> tabCalls;
+};
+
+} // namespace quilvaron::test

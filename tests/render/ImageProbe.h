@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+namespace quilvaron::test {
+
+// Premultiplied alpha of one pixel, 0..255.
+int alphaAt(const QImage& image, int x, int y);
+
+// Rows of a column whose alpha is above the threshold.
+int rowsAbove(const QImage& image, int column, int threshold);
+
+// Alpha-weighted mean of the pixel centres' y in a column; -1 when empty.
+double alphaCentreY(const QImage& image, int column);
+
+// True when any pixel inside the rectangle has some alpha.
+bool hasInk(const QImage& image, const QRect& area);
+
+// Hue in degrees of an unpremultiplied pixel colour.
+double hueAt(const QImage& image, int x, int y);
+
+// The largest difference of one channel, unpremultiplied, alpha included.
+int channelDistance(const QColor& a, const QColor& b);
+
+} // namespace quilvaron::test
