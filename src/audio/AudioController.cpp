@@ -1,11 +1,28 @@
 #include "AudioController.h"
 
+#include "AudioCapturePermission.h"
+
+#include <QSet>
+
 namespace quilvaron {
+
+namespace {
+
+// The controllers that exist, so that an activation callback registered by a
+// controller that is gone by then does nothing. GUI thread only.
+QSet<const AudioController*>& liveControllers()
+{
+    static QSet<const AudioController*> controllers;
+    return controllers;
+}
+
+} // namespace
 
 AudioController::AudioController(QObject* parent)
     : QObject(parent)
     , captureSource(AudioSource::create(nullptr))
 {
+    liveControllers().insert(this);
     evaluationTimer.setInterval(EvaluationIntervalMs);
     connect(&evaluationTimer, &QTimer::timeout, this, &AudioController::evaluatePermission);
     connect(captureSource.get(), &AudioSource::formatChanged, this, &AudioController::formatChanged);
@@ -14,6 +31,7 @@ AudioController::AudioController(QObject* parent)
 
 AudioController::~AudioController()
 {
+    liveControllers().remove(this);
     evaluationTimer.stop();
     captureSource->stop();
 }
@@ -41,6 +59,18 @@ void AudioController::noteSilenceRun(int frames)
 {
     if (frames == 0)
         signalSeen = true;
+}
+
+void AudioController::requestPermission()
+{
+    AudioCapturePermission::openSystemSettings();
+    AudioCapturePermission::notifyOnNextActivation(
+        [](void* context) {
+            auto* controller = static_cast<AudioController*>(context);
+            if (liveControllers().contains(controller))
+                controller->retryAfterGrant();
+        },
+        this);
 }
 
 void AudioController::retryAfterGrant()

@@ -34,6 +34,9 @@ public:
     // The DSP worker's count of consecutive analysis windows that were exactly
     // zero; 0 means signal has arrived.
     void noteSilenceRun(int frames);
+    // Opens the system's privacy pane for audio capture and re-probes at the
+    // application's next activation.
+    void requestPermission();
     // Re-probes after the user may have granted access: the first two times
     // by restarting capture, later only by returning to "probing".
     void retryAfterGrant();

@@ -1,5 +1,7 @@
 #include "CaptureFixture.h"
 
+#include "appkit/AppKitModel.h"
+
 #include <QUuid>
 
 namespace quilvaron::test {
@@ -9,11 +11,13 @@ using namespace coreaudio;
 void CaptureTest::SetUp()
 {
     model().reset();
+    appkit::AppKitModel::reset();
 }
 
 void CaptureTest::TearDown()
 {
     model().reset();
+    appkit::AppKitModel::reset();
 }
 
 AudioObjectID CaptureTest::addOutput(const QString& uid, const QString& name, bool isDefault, UInt32 outputChannels)

@@ -1,7 +1,8 @@
 #pragma once
 
-// A modelled audio system for the capture tests: reset before and after each
-// test, on the real-time IO clock, with helpers for the usual objects.
+// A modelled audio system (and an empty workspace) for the capture tests:
+// reset before and after each test, on the real-time IO clock, with helpers
+// for the usual objects.
 
 #include "coreaudio/AudioHardware.h"
 #include "coreaudio/HardwareModel.h"
