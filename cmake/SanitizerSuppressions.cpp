@@ -24,6 +24,11 @@ extern "C" const char* __tsan_default_suppressions()
            "race:QWaitCondition\n"
            "race:QArrayData::allocate\n"
            "race:QObject::moveToThread\n"
+           // The DSP worker is deleted on its own thread as that thread
+           // finishes (its connections to objects of the GUI thread are
+           // undone there); QThread::wait() hands that over before the GUI
+           // thread destroys those objects.
+           "race:quilvaron::DspWorker::~DspWorker\n"
            "race:libglib-2.0.so\n";
 }
 

@@ -1,9 +1,14 @@
-// The real-time push into the sample ring and one whole DSP worker tick.
+// The real-time paths: the capture IO procedure, the push into the sample
+// ring, and one whole DSP worker tick.
+#include "CoreAudioTapSource.h"
 #include "DspWorker.h"
 #include "SampleRing.h"
 
+#include "coreaudio/AudioBufferListStorage.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -45,6 +50,35 @@ void push512(benchmark::State& state)
     }
 }
 BENCHMARK(push512)->Name("SampleRing::push/512");
+
+// One IO cycle of the capture aggregate: 512 interleaved stereo frames mixed
+// to mono, cleaned and pushed into the system-audio ring. With the output
+// client the cycle also silences the output device's stereo buffer.
+void captureCycle(benchmark::State& state)
+{
+    using namespace quilvaron::coreaudio;
+    const bool withOutput = state.range(0) != 0;
+    quilvaron::CoreAudioTapSource source;
+    AudioBufferListStorage input({2}, 512);
+    input.setFrames(512);
+    const auto music = tone(1024, 0.5);
+    std::copy(music.begin(), music.end(), input.samples(0));
+    AudioBufferListStorage output({2}, 512);
+    output.setFrames(512);
+    AudioBufferList* outputList = withOutput ? output.list() : nullptr;
+    quilvaron::SampleRing& ring = *source.ring();
+
+    for (auto _ : state) {
+        quilvaron::CoreAudioTapSource::ioProc(kUnknownObject, input.list(), outputList, &source);
+        // The DSP thread drains the ring; here it is emptied once it is full.
+        if (ring.available() > quilvaron::SampleRing::Capacity - 512)
+            ring.flush();
+        benchmark::ClobberMemory();
+    }
+    state.counters["overruns"] = double(source.overrunCount());
+}
+BENCHMARK(captureCycle)->Name("CoreAudioTapSource IO cycle/512 stereo frames")->Arg(0);
+BENCHMARK(captureCycle)->Name("CoreAudioTapSource IO cycle/512 stereo frames, output client")->Arg(1);
 
 // One tick as at 48 kHz with music playing: 768 new samples (16 ms) of
 // system audio and microphone, mixed, analysed and published.

@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "AudioController.h"
 #include "AudioSource.h"
 #include "DebugHud.h"
 #include "DspWorker.h"
@@ -18,6 +19,7 @@ App::App(Options options, QObject* parent)
     : QObject(parent)
     , options(std::move(options))
     , settings(this, QStringLiteral("quilvaron"))
+    , audioController(std::make_unique<AudioController>(nullptr))
 {
     dspThread.setObjectName(QStringLiteral("quilvaron.dsp"));
     loadLookParameters();
@@ -65,6 +67,8 @@ App::~App()
         if (surface->presenter)
             surface->presenter->stopClock();
     }
+    if (audioController)
+        audioController->stop();
     if (dspThread.isRunning()) {
         if (dspWorker)
             QMetaObject::invokeMethod(dspWorker, &DspWorker::stop, Qt::BlockingQueuedConnection);
@@ -80,34 +84,52 @@ App::~App()
 
 bool App::start()
 {
-    AudioSource* source = captureSource();
+    if (options.source == QLatin1String("list")) {
+        listOutputDevices();
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        return true;
+    }
 
+    AudioSource* source = captureSource();
     dspWorker = new DspWorker;
-    dspWorker->ring = source ? source->ring() : nullptr;
+    dspWorker->ring = source->ring();
     dspWorker->fakeAudio = options.fakeAudio;
-    dspWorker->inputRing = source ? source->inputRing() : nullptr;
+    dspWorker->inputRing = source->inputRing();
     dspWorker->moveToThread(&dspThread);
+
     connect(&dspThread, &QThread::finished, dspWorker, &QObject::deleteLater);
+    connect(audioController.get(), &AudioController::formatChanged, dspWorker, &DspWorker::setFormat);
+    connect(audioController.get(), &AudioController::permissionChanged, this, &App::onPermissionChanged);
     connect(dspWorker, &DspWorker::audioBecameActive, this, &App::onAudioBecameActive);
     connect(dspWorker, &DspWorker::audioBecameSilent, this, &App::onAudioBecameSilent);
+    connect(dspWorker, &DspWorker::silenceRunChanged, audioController.get(), &AudioController::noteSilenceRun);
+
     dspThread.start(QThread::InheritPriority);
+
+    // A device given on the command line is for this run only and is not saved.
+    const QString sourceUid = options.source.isEmpty() ? settings.sourceDeviceUid() : options.source;
+    if (!sourceUid.isEmpty())
+        source->setSourceDeviceUid(sourceUid);
+
+    // A failed start shows through the permission state.
+    audioController->start();
+
+    // A microphone that cannot start turns the setting off, so that later
+    // launches do not try it until the user switches it on again.
+    if (settings.inputEnabled() && !source->setInputEnabled(true))
+        settings.setInputEnabled(false);
 
     double sampleRate = 48000.0;
     uint epoch = 1;
     if (!options.fakeAudio) {
-        sampleRate = source ? source->sampleRate() : 0.0;
-        epoch = source ? source->formatEpoch() : 0;
+        sampleRate = source->sampleRate();
+        epoch = source->formatEpoch();
     }
     QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
                               Q_ARG(uint, epoch));
     QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
 
     if (options.verifyAudio) {
-        if (!source && !options.fakeAudio) {
-            qCritical("quilvaron: no capture source exists on this system yet; "
-                      "set QUILVARON_FAKE_AUDIO=1 to verify with the synthetic test signal");
-            return false;
-        }
         auto* verifyTimer = new QTimer(this);
         verifyTimer->setInterval(250);
         connect(verifyTimer, &QTimer::timeout, this, &App::runVerifyTick);
@@ -134,6 +156,14 @@ bool App::start()
     return true;
 }
 
+void App::listOutputDevices() const
+{
+    for (const AudioDevice& device : captureSource()->audioDevices()) {
+        qInfo("%-8s %-34s %s", device.isDefault ? "OUTPUT" : "-", device.name.toLocal8Bit().constData(),
+              device.uid.toLocal8Bit().constData());
+    }
+}
+
 void App::runVerifyTick()
 {
     FrameState frame;
@@ -148,27 +178,40 @@ void App::runVerifyTick()
     }
 
     const AudioSource* source = captureSource();
-    const auto callbacks = static_cast<unsigned long long>(source ? source->callbackCount() : 0);
-    const auto overruns = static_cast<unsigned long long>(source ? source->overrunCount() : 0);
-    const auto micQueue = static_cast<unsigned long long>(source ? source->inputBacklogFrames() : 0);
+    const auto callbacks = static_cast<unsigned long long>(source->callbackCount());
+    const auto overruns = static_cast<unsigned long long>(source->overrunCount());
+    const auto micQueue = static_cast<unsigned long long>(source->inputBacklogFrames());
     qInfo("rms %7.1f dB   agc %5.1f dB   presence %4.2f   loudest band %2d (%.2f)   callbacks %llu   "
           "overruns %llu   mic queue %llu",
           static_cast<double>(frame.rmsDb), static_cast<double>(frame.agcDb), static_cast<double>(frame.presence),
           loudest, static_cast<double>(frame.levels[loudest]), callbacks, overruns, micQueue);
 
     if (verifyTicks++ >= 19) {
-        // Without a capture source the levels above came from the test signal.
-        const QString status = source ? source->statusText() : QStringLiteral("synthetic test signal");
-        qInfo("capture: %s", status.toLocal8Bit().constData());
+        qInfo("capture: %s", source->statusText().toLocal8Bit().constData());
         QCoreApplication::quit();
     }
 }
 
-// The capture source, once this platform has one. Until then the DSP worker
-// gets no rings and only the synthetic test signal can be analysed.
+void App::onPermissionChanged(int state)
+{
+    if (dspWorker)
+        QMetaObject::invokeMethod(dspWorker, "setPermissionState", Qt::QueuedConnection, Q_ARG(int, state));
+    if (state == static_cast<int>(PermissionState::LikelyDenied))
+        qWarning("quilvaron: system audio access appears to be denied. Open the menu bar item to grant it.");
+}
+
+QString App::captureStatus() const
+{
+    const AudioSource* source = captureSource();
+    if (!source)
+        return {};
+    return QStringLiteral("Capture: %1 \u00B7 Rate: %2 Hz")
+        .arg(source->statusText(), QString::number(source->sampleRate(), 'f', 0));
+}
+
 AudioSource* App::captureSource() const
 {
-    return nullptr;
+    return audioController ? audioController->source() : nullptr;
 }
 
 } // namespace quilvaron

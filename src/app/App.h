@@ -21,6 +21,7 @@ class QTimer;
 
 namespace quilvaron {
 
+class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
@@ -53,8 +54,7 @@ public:
     App& operator=(const App&) = delete;
 
     // Starts the run mode the options select. False when no surface could be
-    // made for the menu bar, or when --verify-audio has nothing to analyse (no
-    // capture source and no test signal); main then exits with code 1.
+    // made for the menu bar; main then exits with code 1.
     bool start();
 
     // One line of the --verify-audio level log; the twentieth counted line
@@ -74,8 +74,12 @@ public:
     // Nothing moves: no presence, and no level or peak above 0.001.
     bool frameIsAtRest(const FrameState& frame) const;
 
+    // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
+    QString captureStatus() const;
+
     const Options& runOptions() const { return options; }
     const QThread& dspThreadObject() const { return dspThread; }
+    AudioController* audioControllerObject() const { return audioController.get(); }
     Settings& settingsStore() { return settings; }
 
     // The look parameters in force for this run.
@@ -88,6 +92,7 @@ public:
 private Q_SLOTS:
     void onMenuAction(const QString& actionId);
     void refreshMenu();
+    void onPermissionChanged(int state);
     void onAudioBecameActive();
     void onAudioBecameSilent();
 
@@ -111,6 +116,7 @@ private:
 
     AudioSource* captureSource() const;
     void loadLookParameters();
+    void listOutputDevices() const;
 
     void addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel);
     void refreshSurface(Surface& surface);
@@ -144,6 +150,7 @@ private:
     RenderStyle::Mirror mirror;
     RenderStyle::Ring ring;
     QHash<QString, RenderStyle::Bloom> bloomByLook;
+    std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;

@@ -5,6 +5,8 @@
 #include "appkit/ApplicationModel.h"
 #include "appkit/WorkspaceModel.h"
 
+#include "coreaudio/DevelopmentWorld.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv)
     quilvaron::configureCommandLine(parser);
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
+
+    // The modelled audio hardware starts with an output device and a player,
+    // so that a run has something to capture.
+    quilvaron::coreaudio::installDevelopmentWorld();
 
     int exitCode = 1;
     {

@@ -1,5 +1,7 @@
 #include "AudioSource.h"
 
+#include "CoreAudioTapSource.h"
+
 namespace quilvaron {
 
 AudioSource::AudioSource(QObject* parent)
@@ -8,6 +10,11 @@ AudioSource::AudioSource(QObject* parent)
 }
 
 AudioSource::~AudioSource() = default;
+
+std::unique_ptr<AudioSource> AudioSource::create(QObject* parent)
+{
+    return std::make_unique<CoreAudioTapSource>(parent);
+}
 
 QList<AudioProcess> AudioSource::audioProcesses() const
 {

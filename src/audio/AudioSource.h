@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace quilvaron {
 
 class SampleRing;
@@ -23,6 +25,9 @@ class AudioSource : public QObject {
 public:
     explicit AudioSource(QObject* parent = nullptr);
     ~AudioSource() override;
+
+    // The capture source of this system: the process-tap source.
+    static std::unique_ptr<AudioSource> create(QObject* parent);
 
     virtual bool start() = 0;
     // Stops capture; the microphone keeps its own switch.

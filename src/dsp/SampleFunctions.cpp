@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,13 @@ void downmixInterleaved(const float* in, float* out, unsigned frames, unsigned c
         return;
     if (channels == 1) {
         std::memcpy(out, in, frames * sizeof(float));
+        return;
+    }
+    // Stereo is what nearly every capture cycle carries: a loop the compiler
+    // can vectorise.
+    if (channels == 2) {
+        for (std::size_t f = 0; f < frames; ++f)
+            out[f] = (in[2 * f] + in[2 * f + 1]) * 0.5f;
         return;
     }
     const float scale = 1.0f / static_cast<float>(channels);
@@ -47,9 +55,10 @@ void sanitize(float* samples, unsigned count)
     if (!samples)
         return;
     constexpr std::uint32_t exponent = 0x7F800000u;
+    // Every sample is stored, so that the loop has no branch and vectorises.
     for (unsigned i = 0; i < count; ++i) {
-        if ((std::bit_cast<std::uint32_t>(samples[i]) & exponent) == exponent)
-            samples[i] = 0.0f;
+        const float sample = samples[i];
+        samples[i] = (std::bit_cast<std::uint32_t>(sample) & exponent) == exponent ? 0.0f : sample;
     }
 }
 

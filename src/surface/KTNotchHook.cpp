@@ -1,9 +1,7 @@
 #include "KTNotchHook.h"
 
 #include "MacNotchPresenter.h"
-
-#include "appkit/NSMenuItem.h"
-#include "appkit/NSString.h"
+#include "NativeMenu.h"
 
 namespace quilvaron {
 
@@ -17,10 +15,10 @@ void KTNotchHook::step(const std::shared_ptr<quartz::CADisplayLink>&)
 
 void KTNotchHook::menuItemChosen(const std::shared_ptr<NSMenuItem>& sender)
 {
-    if (!presenter_ || !sender)
+    if (!presenter_)
         return;
-    if (auto id = std::dynamic_pointer_cast<NSString>(sender->representedObject()))
-        presenter_->emitMenuAction(id->toQString());
+    if (const auto id = menuItemId(sender))
+        presenter_->emitMenuAction(*id);
 }
 
 void KTNotchHook::screenParametersChanged(const std::shared_ptr<NSNotification>&)

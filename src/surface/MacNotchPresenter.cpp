@@ -4,6 +4,7 @@
 #include "KTNotchHook.h"
 #include "KTNotchView.h"
 #include "LayerImagePresenter.h"
+#include "NativeMenu.h"
 #include "NotchGeometry.h"
 
 #include "appkit/AppKit.h"
@@ -24,14 +25,6 @@ constexpr double collapseDurationS = 0.16;
 constexpr NSTimeInterval hoverWatchIntervalS = 0.15;
 constexpr double heightExpandedPt = 54.0;
 constexpr double heightCollapsedPt = 20.0;
-
-// The menu for the panel, every row reporting to the hook.
-std::shared_ptr<NSMenu> buildPanelMenu(const QList<MenuItem>& items, const std::shared_ptr<KTNotchHook>& hook)
-{
-    Q_UNUSED(items);
-    Q_UNUSED(hook);
-    return nullptr;
-}
 
 } // namespace
 
@@ -181,7 +174,8 @@ bool MacNotchPresenter::isClockRunning() const
 
 void MacNotchPresenter::setMenu(const QList<MenuItem>& items)
 {
-    d->menu = buildPanelMenu(items, d->hook);
+    // No delegate: the panel asks for a rebuild itself before the menu opens.
+    d->menu = buildNSMenu(items, d->hook, SEL(&KTNotchHook::menuItemChosen), nullptr);
 }
 
 void MacNotchPresenter::setTabVisible(bool visible)

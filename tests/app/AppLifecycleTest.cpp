@@ -1,4 +1,6 @@
 #include "App.h"
+#include "AudioController.h"
+#include "AudioSource.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,6 +37,8 @@ TEST(AppLifecycle, ConstructionStartsNothing)
     App app(App::Options{});
     EXPECT_EQ(app.dspThreadObject().objectName(), "quilvaron.dsp");
     EXPECT_FALSE(app.dspThreadObject().isRunning());
+    ASSERT_NE(app.audioControllerObject(), nullptr);
+    EXPECT_FALSE(app.audioControllerObject()->source()->isRunning());
 }
 
 TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
@@ -44,7 +48,8 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         App app(App::Options{});
         ASSERT_TRUE(app.start());
         EXPECT_TRUE(app.dspThreadObject().isRunning());
-        EXPECT_EQ(threadsOfThisProcess(), before + 1);
+        // The DSP thread and the capture device's IO thread.
+        EXPECT_EQ(threadsOfThisProcess(), before + 2);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);

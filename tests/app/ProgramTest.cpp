@@ -13,6 +13,7 @@ namespace {
 struct ProgramRun {
     int exitCode = -1;
     QString out;
+    QString err;
 };
 
 ProgramRun runProgram(const QStringList& arguments)
@@ -20,7 +21,8 @@ ProgramRun runProgram(const QStringList& arguments)
     QProcess process;
     process.start(quilvaron::test::programPath(), arguments);
     EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput())};
+    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 } // namespace
@@ -57,6 +59,18 @@ TEST(Program, AnUnknownOptionIsRefused)
     ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError()).contains("no-such-option"));
+}
+
+TEST(Program, SourceListPrintsTheOutputDevicesAndExits)
+{
+    const ProgramRun run = runProgram({"--source", "list"});
+    EXPECT_EQ(run.exitCode, 0);
+    QStringList lines;
+    for (const QString& line : run.err.split('\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith("QStandardPaths:"))
+            lines << line;
+    }
+    EXPECT_EQ(lines, QStringList{"OUTPUT   Built-in Output                    BuiltInOutputDevice"});
 }
 
 TEST(Program, TerminationSignalsEndTheRunCleanly)

@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,45 +42,85 @@ VerifyRun runVerifyAudio(bool testSignal)
     return run;
 }
 
+// One counted level line: its numbers.
+struct LevelLine {
+    double rms = 0.0;
+    double presence = 0.0;
+    int loudestBand = -1;
+    qulonglong callbacks = 0;
+    qulonglong overruns = 0;
+    qulonglong micQueue = 0;
+};
+
+bool parseLevelLine(const QString& line, LevelLine& parsed)
+{
+    static const QRegularExpression level(QStringLiteral(
+        R"(^rms +(-?\d+\.\d) dB   agc +(-?\d+\.\d) dB   presence (\d\.\d\d)   loudest band +(\d+) \((\d\.\d\d)\)   )"
+        R"(callbacks (\d+)   overruns (\d+)   mic queue (\d+)$)"));
+    const auto match = level.match(line);
+    if (!match.hasMatch())
+        return false;
+    parsed.rms = match.captured(1).toDouble();
+    parsed.presence = match.captured(3).toDouble();
+    parsed.loudestBand = match.captured(4).toInt();
+    parsed.callbacks = match.captured(6).toULongLong();
+    parsed.overruns = match.captured(7).toULongLong();
+    parsed.micQueue = match.captured(8).toULongLong();
+    return true;
+}
+
+// Twenty level lines 250 ms apart, then the capture status. Until the DSP
+// thread has published its first frame the log shows the empty frame
+// (-120 dB); the lines after it are returned.
+QList<LevelLine> checkRun(const VerifyRun& run)
+{
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines.size(), 21) << run.lines.join('\n').toStdString();
+    EXPECT_GE(run.elapsedMs, 4750);
+    QList<LevelLine> playing;
+    qulonglong callbacks = 0;
+    for (int i = 0; i < std::min<int>(20, run.lines.size()); ++i) {
+        LevelLine line;
+        EXPECT_TRUE(parseLevelLine(run.lines[i], line)) << "line " << i << ": " << run.lines[i].toStdString();
+        EXPECT_GE(line.callbacks, callbacks) << "the callback count only grows";
+        callbacks = line.callbacks;
+        EXPECT_LT(line.loudestBand, 28);
+        if (line.rms != -120.0 || !playing.isEmpty())
+            playing << line;
+    }
+    EXPECT_GE(playing.size(), 15);
+    return playing;
+}
+
 } // namespace
 
 TEST(VerifyAudio, PrintsTwentyLevelLinesOfTheTestSignalThenTheCaptureStatus)
 {
     const VerifyRun run = runVerifyAudio(true);
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.lines.size(), 21) << run.lines.join('\n').toStdString();
-
-    const QRegularExpression level(QStringLiteral(
-        R"(^rms +(-?\d+\.\d) dB   agc +(-?\d+\.\d) dB   presence (\d\.\d\d)   loudest band +(\d+) \((\d\.\d\d)\)   )"
-        R"(callbacks 0   overruns 0   mic queue 0$)"));
-    // Until the DSP thread has published its first frame the log shows the
-    // empty frame (-120 dB); from then on the test signal, at about -22 dB.
-    bool playing = false;
-    int playingLines = 0;
-    for (int i = 0; i < 20; ++i) {
-        const auto match = level.match(run.lines[i]);
-        ASSERT_TRUE(match.hasMatch()) << "line " << i << ": " << run.lines[i].toStdString();
-        const double rms = match.captured(1).toDouble();
-        playing = playing || rms != -120.0;
-        if (!playing)
-            continue;
-        ++playingLines;
-        EXPECT_GT(rms, -40.0) << run.lines[i].toStdString();
-        EXPECT_LT(rms, -10.0) << run.lines[i].toStdString();
-        EXPECT_GT(match.captured(3).toDouble(), 0.0) << run.lines[i].toStdString();
-        EXPECT_LT(match.captured(4).toInt(), 28);
+    for (const LevelLine& line : checkRun(run)) {
+        EXPECT_GT(line.rms, -40.0);
+        EXPECT_LT(line.rms, -10.0);
+        EXPECT_GT(line.presence, 0.0);
     }
-    EXPECT_GE(playingLines, 15);
-    EXPECT_EQ(run.lines[20], "capture: synthetic test signal");
-    // Twenty lines 250 ms apart.
-    EXPECT_GE(run.elapsedMs, 4750);
+    ASSERT_EQ(run.lines.size(), 21);
+    // Capture runs beside the test signal; the status is the capture's.
+    EXPECT_EQ(run.lines[20], "capture: tap-only aggregate");
 }
 
-TEST(VerifyAudio, WithoutACaptureSourceOrTestSignalItSaysSoAndFails)
+TEST(VerifyAudio, PrintsTheLevelsOfWhatIsPlaying)
 {
     const VerifyRun run = runVerifyAudio(false);
-    EXPECT_NE(run.exitCode, 0);
-    ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
-    EXPECT_TRUE(run.lines[0].startsWith("quilvaron: no capture source exists on this system yet"));
-    EXPECT_LT(run.elapsedMs, 10000);
+    const QList<LevelLine> playing = checkRun(run);
+    QSet<int> loudestBands;
+    for (const LevelLine& line : playing) {
+        EXPECT_GT(line.rms, -50.0);
+        EXPECT_GT(line.callbacks, 0u);
+        EXPECT_EQ(line.overruns, 0u);
+        EXPECT_EQ(line.micQueue, 0u);
+        loudestBands << line.loudestBand;
+    }
+    // The development world plays a phrase of notes, not one steady tone.
+    EXPECT_GT(loudestBands.size(), 1);
+    ASSERT_EQ(run.lines.size(), 21);
+    EXPECT_EQ(run.lines[20], "capture: tap-only aggregate");
 }

@@ -1,6 +1,8 @@
 #include "NotchFixture.h"
 
+#include "KTNotchHook.h"
 #include "KTNotchView.h"
+#include "MenuItems.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -462,6 +464,85 @@ TEST_F(NotchPresenterTest, AClickReportsClickedAndARightClickAsksForTheMenu)
     EXPECT_EQ(clicked.size(), 1);
     // No menu was built: nothing pops up.
     EXPECT_TRUE(EventModel::menuPopUps().isEmpty());
+}
+
+TEST_F(NotchPresenterTest, ARightClickOpensTheMenuFromTheMiddleOfTheBottomEdgeAndReportsTheChoice)
+{
+    installOnNotchedScreen();
+    presenter->setMenu({action("Bars", "viz:bars"), separator(), action("Quit", "quit")});
+    QStringList events;
+    QObject::connect(presenter.get(), &BarPresenter::menuAboutToShow, [&] { events << "about to show"; });
+    QObject::connect(presenter.get(), &BarPresenter::menuActionTriggered, [&](const QString& id) { events << id; });
+    EventModel::setMenuTracker([&](const std::shared_ptr<NSMenu>& menu) {
+        events << "open";
+        return menu->itemAtIndex(2);
+    });
+    EventModel::click(panelView(), NSEventTypeRightMouseDown);
+    EXPECT_EQ(events, (QStringList{"about to show", "open", "quit"}));
+
+    ASSERT_EQ(EventModel::menuPopUps().size(), 1);
+    const MenuPopUp popUp = EventModel::menuPopUps().front();
+    EXPECT_EQ(popUp.location, NSMakePoint(756, 1060));
+    EXPECT_EQ(popUp.view.lock(), panelView());
+    EXPECT_FALSE(popUp.contextMenu);
+    EXPECT_EQ(popUp.menu->title(), "quilvaron");
+    EXPECT_FALSE(popUp.menu->delegate());
+    EXPECT_EQ(popUp.menu->numberOfItems(), 3);
+}
+
+TEST_F(NotchPresenterTest, TheMenuThatOpensIsTheOneRebuiltOnTheRequest)
+{
+    installOnNotchedScreen();
+    presenter->setMenu({action("Old", "old")});
+    QObject::connect(presenter.get(), &BarPresenter::menuAboutToShow,
+                     [&] { presenter->setMenu({action("New", "new"), action("Quit", "quit")}); });
+    QSignalSpy chosen(presenter.get(), &BarPresenter::menuActionTriggered);
+    EventModel::setMenuTracker([](const std::shared_ptr<NSMenu>& menu) { return menu->itemAtIndex(0); });
+    presenter->showMenu();
+    ASSERT_EQ(EventModel::menuPopUps().size(), 1);
+    EXPECT_EQ(EventModel::menuPopUps().front().menu->numberOfItems(), 2);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.front().front().toString(), "new");
+}
+
+TEST_F(NotchPresenterTest, AMenuSetBeforeInstallIsKeptButNothingOpensWithoutThePanel)
+{
+    useNotchedScreen();
+    QSignalSpy aboutToShow(presenter.get(), &BarPresenter::menuAboutToShow);
+    EventModel::setMenuTracker([](const auto&) { return nullptr; });
+    presenter->setMenu({action("Quit", "quit")});
+    presenter->showMenu();
+    EXPECT_EQ(aboutToShow.size(), 0);
+    EXPECT_TRUE(EventModel::menuPopUps().isEmpty());
+    ASSERT_TRUE(presenter->install());
+    presenter->showMenu();
+    EXPECT_EQ(aboutToShow.size(), 1);
+    EXPECT_EQ(EventModel::menuPopUps().size(), 1);
+}
+
+TEST_F(NotchPresenterTest, ARowWithoutAStringIdIsNeverReported)
+{
+    installOnNotchedScreen();
+    presenter->setMenu({action("Quit", "quit")});
+    std::shared_ptr<NSMenuItem> row;
+    EventModel::setMenuTracker([&](const std::shared_ptr<NSMenu>& menu) {
+        row = menu->itemAtIndex(0);
+        return nullptr;
+    });
+    presenter->showMenu();
+    ASSERT_TRUE(row);
+    const auto hook = std::dynamic_pointer_cast<KTNotchHook>(row->target());
+    ASSERT_TRUE(hook);
+    QSignalSpy chosen(presenter.get(), &BarPresenter::menuActionTriggered);
+    row->setRepresentedObject(nullptr);
+    hook->menuItemChosen(row);
+    row->setRepresentedObject(std::make_shared<NSObject>());
+    hook->menuItemChosen(row);
+    hook->menuItemChosen(nullptr);
+    EXPECT_EQ(chosen.size(), 0);
+    row->setRepresentedObject(NSString::fromQString(QStringLiteral("quit")));
+    hook->menuItemChosen(row);
+    EXPECT_EQ(chosen.size(), 1);
 }
 
 TEST_F(NotchPresenterTest, RemoveTakesThePanelAwayAndSilencesEveryCallback)

@@ -1,0 +1,148 @@
+// From a modelled process playing a tone to the analysed frames, wired the
+// way the application wires capture and analysis.
+#include "AudioController.h"
+#include "CaptureFixture.h"
+#include "DspWorker.h"
+#include "SpectrumAnalyzer.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace quilvaron;
+using namespace quilvaron::coreaudio;
+using quilvaron::test::CaptureTest;
+
+namespace {
+
+class CaptureEndToEndTest : public CaptureTest {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        addOutput(QStringLiteral("SpeakersUID"), QStringLiteral("Speakers"));
+        addPlayer(900, Signal::sine(1000.0, 0.3), QStringLiteral("org.example.tone"));
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            controller->stop();
+        if (thread.isRunning()) {
+            QMetaObject::invokeMethod(worker, &DspWorker::stop, Qt::BlockingQueuedConnection);
+            thread.quit();
+            thread.wait();
+        }
+        controller.reset();
+        CaptureTest::TearDown();
+    }
+
+    void startCapture()
+    {
+        controller = std::make_unique<AudioController>();
+        AudioSource* source = controller->source();
+        auto* made = new DspWorker;
+        worker = made;
+        made->ring = source->ring();
+        made->inputRing = source->inputRing();
+        made->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, made, &QObject::deleteLater);
+        QObject::connect(controller.get(), &AudioController::formatChanged, made, &DspWorker::setFormat);
+        QObject::connect(made, &DspWorker::silenceRunChanged, controller.get(), &AudioController::noteSilenceRun);
+        thread.start();
+
+        ASSERT_TRUE(controller->start());
+        QMetaObject::invokeMethod(made, "setFormat", Qt::QueuedConnection, Q_ARG(double, source->sampleRate()),
+                                  Q_ARG(uint, source->formatEpoch()));
+        QMetaObject::invokeMethod(made, &DspWorker::start, Qt::QueuedConnection);
+    }
+
+    // Runs this thread's events until `frames` more frames have been
+    // published; the newest of them.
+    FrameState waitForFrames(std::uint32_t frames)
+    {
+        FrameState newest;
+        std::uint32_t first = 0;
+        for (int waited = 0; waited < 10000; waited += 10) {
+            QTest::qWait(10);
+            FrameState copy;
+            if (!worker->latestFrame(copy))
+                continue;
+            if (first == 0)
+                first = copy.frameIndex + 1;
+            newest = copy;
+            if (copy.frameIndex >= first + frames)
+                break;
+        }
+        return newest;
+    }
+
+    static int loudestBand(const FrameState& frame)
+    {
+        int loudest = 0;
+        for (int i = 1; i < frame.bandCount; ++i) {
+            if (frame.levels[i] > frame.levels[loudest])
+                loudest = i;
+        }
+        return loudest;
+    }
+
+    // The band whose bins hold the frequency, at the rate the capture runs.
+    static int bandHolding(double frequency, double rate)
+    {
+        SpectrumAnalyzer analyzer;
+        analyzer.configure(rate, DspWorker::Bands);
+        const double bin = frequency * analyzer.windowSize() / rate;
+        const auto& bands = analyzer.bandMapper().bands();
+        for (int i = 0; i < int(bands.size()); ++i) {
+            if (bin >= bands[i].firstBin - 0.5 && bin <= bands[i].lastBin + 0.5)
+                return i;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<AudioController> controller;
+    QThread thread;
+    QPointer<DspWorker> worker;
+};
+
+TEST_F(CaptureEndToEndTest, APlayingToneIsTheLoudestBandAndAccessIsGranted)
+{
+    startCapture();
+    QSignalSpy changed(controller.get(), &AudioController::permissionChanged);
+
+    const FrameState frame = waitForFrames(30);
+    const int expected = bandHolding(1000.0, controller->source()->sampleRate());
+    ASSERT_GE(expected, 10) << "1 kHz lies in the middle of the bands";
+    EXPECT_EQ(loudestBand(frame), expected);
+    EXPECT_GT(frame.rmsDb, -20.0f);
+    EXPECT_GT(frame.presence, 0.0f);
+    EXPECT_EQ(frame.epoch, controller->source()->formatEpoch());
+
+    // Signal arrived, so the next evaluation grants access.
+    if (controller->permissionState() != PermissionState::Granted) {
+        ASSERT_TRUE(changed.wait(3000));
+    }
+    EXPECT_EQ(controller->permissionState(), PermissionState::Granted);
+}
+
+TEST_F(CaptureEndToEndTest, SilenceUntilAccessIsGrantedKeepsProbingUntilTheRetry)
+{
+    model().setTapAccess(TapAccess::ZerosUntilGranted);
+    startCapture();
+    const FrameState silent = waitForFrames(80);
+    EXPECT_EQ(silent.rmsDb, -120.0f);
+    EXPECT_EQ(controller->permissionState(), PermissionState::Probing);
+    EXPECT_TRUE(controller->isEvaluating());
+
+    model().grantTapAccess();
+    controller->retryAfterGrant();
+    QSignalSpy changed(controller.get(), &AudioController::permissionChanged);
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(controller->permissionState(), PermissionState::Granted);
+    const FrameState playing = waitForFrames(10);
+    EXPECT_GT(playing.rmsDb, -20.0f);
+}
+
+} // namespace
