@@ -198,6 +198,7 @@ void App::onPermissionChanged(int state)
         QMetaObject::invokeMethod(dspWorker, "setPermissionState", Qt::QueuedConnection, Q_ARG(int, state));
     if (state == static_cast<int>(PermissionState::LikelyDenied))
         qWarning("quilvaron: system audio access appears to be denied. Open the menu bar item to grant it.");
+    refreshMenu();
 }
 
 QString App::captureStatus() const

@@ -43,7 +43,14 @@ TEST(AppLifecycle, ConstructionStartsNothing)
 
 TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
 {
-    const qsizetype before = threadsOfThisProcess();
+    // A first run lets the toolkit start the threads it keeps for the rest
+    // of the process (the display connection's event reader, for one).
+    {
+        App warmUp(App::Options{});
+        ASSERT_TRUE(warmUp.start());
+        QCoreApplication::processEvents();
+    }
+    const qsizetype before = threadsOfThisProcessOnceSettled(threadsOfThisProcess() - 2);
     {
         App app(App::Options{});
         ASSERT_TRUE(app.start());

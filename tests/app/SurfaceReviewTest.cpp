@@ -1,0 +1,233 @@
+#include "App.h"
+#include "AppTestAccess.h"
+#include "LogCapture.h"
+#include "MacNotchPresenter.h"
+#include "appkit/AppKit.h"
+#include "appkit/AppKitModel.h"
+#include "coreaudio/HardwareModel.h"
+
+#include <QSettings>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quilvaron;
+namespace ak = quilvaron::appkit;
+
+namespace {
+
+// The menu bar and screens of a laptop, chosen per test, and a store of
+// settings of the test's own.
+class SurfaceReview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        ak::AppKitModel::reset();
+        ak::ApplicationModel::setTerminateHandler([] {});
+        MacNotchPresenter::setFakeNotch(false);
+        coreaudio::HardwareModel::shared().reset();
+    }
+    void TearDown() override
+    {
+        MacNotchPresenter::setFakeNotch(false);
+        ak::AppKitModel::reset();
+        coreaudio::HardwareModel::shared().reset();
+        QSettings().clear();
+    }
+
+    static void useScreen(bool notched)
+    {
+        ak::ScreenSpec screen;
+        screen.frame = ak::NSMakeRect(0, 0, 1512, 982);
+        screen.backingScale = 2.0;
+        ak::ScreenModel::setScreens({screen});
+        if (notched)
+            ak::ScreenModel::setCameraHousing(0, 196, 37);
+    }
+
+    // Lets the 600 ms reachability test and the retirement run.
+    static void settle(int ms = 800) { QTest::qWait(ms); }
+
+    test::LogCapture log;
+    App::Options options;
+};
+
+} // namespace
+
+TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
+{
+    useScreen(false);
+    App app(options);
+    AppTestAccess access(app);
+    access.review();
+    EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_FALSE(access.hasNotchSurface());
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+
+    settle();
+    EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_FALSE(access.barUnreachable());
+    EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty()) << log.texts(QtWarningMsg).join('\n').toStdString();
+}
+
+TEST_F(SurfaceReview, ANotchedDisplayTakesThePanelWithItsTabOut)
+{
+    useScreen(true);
+    App app(options);
+    AppTestAccess access(app);
+    access.review();
+    ASSERT_TRUE(access.hasNotchSurface());
+    EXPECT_FALSE(access.hasBarSurface());
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
+    settle();
+    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
+}
+
+TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
+{
+    useScreen(true);
+    // Items already in the bar push ours to the left, under the housing.
+    ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
+    App app(options);
+    app.settingsStore().setUseNotchPanel(false);
+    AppTestAccess access(app);
+    access.review();
+    ASSERT_TRUE(access.hasBarSurface());
+    EXPECT_FALSE(access.hasNotchSurface());
+
+    settle();
+    EXPECT_TRUE(access.barUnreachable());
+    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: the status item is not reachable in this menu bar; drawing in "
+                                      "the notch instead, with the tab held out"),
+              1);
+    ASSERT_TRUE(access.hasNotchSurface());
+    EXPECT_FALSE(access.hasBarSurface());
+    EXPECT_EQ(access.retiredCount(), 0u) << "retired on the next turn of the event loop";
+    EXPECT_EQ(access.surfaceCount(), 1u);
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+}
+
+TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
+{
+    useScreen(false);
+    ak::MenuBarModel::fill();
+    App app(options);
+    AppTestAccess access(app);
+    access.review();
+    ASSERT_TRUE(access.hasBarSurface());
+    settle();
+    EXPECT_TRUE(access.barUnreachable());
+    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
+    EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_FALSE(access.hasNotchSurface());
+
+    // No further tests of the item while nothing changes.
+    settle();
+    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
+}
+
+TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
+{
+    useScreen(false);
+    App app(options);
+    AppTestAccess access(app);
+    for (int i = 0; i < 3; ++i)
+        access.displaysChanged();
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
+    EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
+    QTest::qWait(400);
+    EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+}
+
+TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStatusItemBack)
+{
+    useScreen(true);
+    ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
+    App app(options);
+    app.settingsStore().setUseNotchPanel(false);
+    AppTestAccess access(app);
+    access.setNotchWasAvailable(true);
+    access.review();
+    settle();
+    ASSERT_TRUE(access.hasNotchSurface());
+    ASSERT_TRUE(access.barUnreachable());
+
+    ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
+    QTest::qWait(400);
+    EXPECT_FALSE(access.barUnreachable());
+    EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_FALSE(access.hasNotchSurface());
+}
+
+TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
+{
+    useScreen(false);
+    App app(options);
+    AppTestAccess access(app);
+    access.review();
+    const int lines = static_cast<int>(log.entries().size());
+    access.review();
+    EXPECT_EQ(static_cast<int>(log.entries().size()), lines);
+    EXPECT_EQ(access.surfaceCount(), 1u);
+}
+
+TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
+{
+    const struct {
+        bool halfRate;
+        bool lowPower;
+        int fps;
+    } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
+    for (const auto& c : cases) {
+        App app(options);
+        app.settingsStore().setHalfRateOnBattery(c.halfRate);
+        ak::ApplicationModel::setLowPowerMode(c.lowPower);
+        AppTestAccess access(app);
+        test::FakePresenter* surface = access.add(false);
+        access.applyFrameRate();
+        EXPECT_EQ(surface->fps, c.fps) << c.halfRate << c.lowPower;
+    }
+    ak::ApplicationModel::setLowPowerMode(false);
+}
+
+TEST_F(SurfaceReview, StartFailsWithTheCriticalMessageWhenNoStatusItemCanBeMade)
+{
+    useScreen(false);
+    ak::MenuBarModel::setStatusItemsAvailable(false);
+    App app(options);
+    EXPECT_FALSE(app.start());
+    EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: no surface could be installed"), 1);
+    EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: could not create a menu bar item"), 1);
+}
+
+TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
+{
+    useScreen(false);
+    options.fakeNotch = true;
+    App app(options);
+    AppTestAccess access(app);
+    ASSERT_TRUE(app.start());
+    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
+}
+
+TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
+{
+    App app(options);
+    AppTestAccess access(app);
+    const QList<MenuItem> menu = access.menu();
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_EQ(menu.back().title, "Quit quilvaron");
+    EXPECT_EQ(menu.back().id, "quit");
+
+    bool quit = false;
+    QTimer::singleShot(0, [&] { access.menuAction(QStringLiteral("quit")); });
+    QTimer::singleShot(2000, [&] { QCoreApplication::exit(1); });
+    quit = QCoreApplication::exec() == 0;
+    EXPECT_TRUE(quit);
+    access.menuAction(QStringLiteral("no-such-action")); // ignored silently
+    EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
+}
