@@ -1,10 +1,13 @@
 #include "MacBarPresenter.h"
 
+#include "NotchGeometry.h"
+
 #include "DisplayClock.h"
 #include "KTBarView.h"
 #include "KTPresenterHook.h"
 #include "LayerImagePresenter.h"
 #include "NativeMenu.h"
+#include "NotchGeometry.h"
 
 #include "appkit/NSApplication.h"
 #include "appkit/NSButton.h"
@@ -198,12 +201,10 @@ bool MacBarPresenter::isObscured() const
     if (!screen)
         return false;
 
-    const NSRect left = screen->auxiliaryTopLeftArea();
-    const NSRect right = screen->auxiliaryTopRightArea();
-    if (screen->safeAreaInsets().top <= 0 || left.size.width <= 0 || right.size.width <= 0)
+    const std::optional<NSRect> found = cameraHousingRect(*screen);
+    if (!found)
         return false;
-    const NSRect housing = NSMakeRect(NSMaxX(left), NSMinY(left), NSMinX(right) - NSMaxX(left),
-                                      NSMaxY(screen->frame()) - NSMinY(left));
+    const NSRect housing = *found;
     const NSRect item = window->frame();
     if (!NSIntersectsRect(housing, item))
         return false;
