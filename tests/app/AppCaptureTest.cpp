@@ -123,14 +123,14 @@ TEST_F(AppCaptureTest, TheSavedSourceIsCapturedUnlessTheCommandLineNamesAnother)
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID") << "the run's choice is not saved";
 }
 
-TEST_F(AppCaptureTest, AMicrophoneThatCannotStartSwitchesTheSettingOff)
+TEST_F(AppCaptureTest, ASourceWithoutAMicrophoneLeavesTheMicrophoneSettingAlone)
 {
-    // The modelled world has no input device at all.
     ASSERT_TRUE(App(App::Options{}).settingsStore().inputEnabled());
     App app(App::Options{});
+    ASSERT_EQ(app.audioControllerObject()->source()->inputRing(), nullptr);
     ASSERT_TRUE(app.start());
     EXPECT_FALSE(app.audioControllerObject()->source()->inputEnabled());
-    EXPECT_FALSE(app.settingsStore().inputEnabled());
+    EXPECT_TRUE(app.settingsStore().inputEnabled()) << "the user's choice waits for a microphone";
 }
 
 TEST_F(AppCaptureTest, DeniedAccessIsWarnedOncePerChange)
