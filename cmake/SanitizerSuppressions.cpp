@@ -29,7 +29,12 @@ extern "C" const char* __tsan_default_suppressions()
            // undone there); QThread::wait() hands that over before the GUI
            // thread destroys those objects.
            "race:quilvaron::DspWorker::~DspWorker\n"
-           "race:libglib-2.0.so\n";
+           "race:libglib-2.0.so\n"
+           // The X display connection: Qt reads events on a thread of its
+           // own and hands them over under libxcb's lock.
+           "race:libxcb.so\n"
+           "race:QXcbConnection\n"
+           "race:QXcbEventQueue\n";
 }
 
 // LeakSanitizer: the D-Bus library that Qt's desktop integration loads keeps
