@@ -84,6 +84,8 @@ App::~App()
 
 bool App::start()
 {
+    connect(&settings, &Settings::welcomeAtStartupChanged, this, &App::refreshMenu);
+
     if (options.source == QLatin1String("list")) {
         listOutputDevices();
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
