@@ -10,13 +10,24 @@ build=${1:-$here/build}
 
 runtime=$(mktemp -d /tmp/quilvaron-runtime-XXXXXX)
 chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
 # Only read by sanitizer builds.
 export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 unset DISPLAY WAYLAND_DISPLAY
 
+# A private X server on a display number it picks itself (-displayfd), so that
+# several runs side by side never share one.
+mkfifo "$runtime/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$runtime"' EXIT
+if ! read -r -t 30 display <"$runtime/display"; then
+  cat "$runtime/xvfb.log" >&2
+  echo "test: the X server did not start" >&2
+  exit 1
+fi
+export DISPLAY=:$display
+
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" ${QUILVARON_CTEST_ARGS:-}
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" ${QUILVARON_CTEST_ARGS:-}
