@@ -7,8 +7,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/setup.sh" "$here/build" >&2
 program=$here/build/src/app/quilvaron
 if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-  XDG_RUNTIME_DIR=$(mktemp -d /tmp/quilvaron-runtime-XXXXXX)
-  chmod 700 "$XDG_RUNTIME_DIR"
+  # One private folder per user, made once (mkdir -m fails on someone else's).
+  XDG_RUNTIME_DIR=/tmp/quilvaron-runtime-$(id -u)
+  [[ -d $XDG_RUNTIME_DIR && -O $XDG_RUNTIME_DIR ]] || mkdir -m 700 "$XDG_RUNTIME_DIR"
   export XDG_RUNTIME_DIR
 fi
 if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
