@@ -6,6 +6,7 @@
 #include "DebugHud.h"
 #include "DspWorker.h"
 #include "FrameState.h"
+#include "ImageFile.h"
 #include "NotchBarLayout.h"
 #include "Palette.h"
 
@@ -173,12 +174,15 @@ void App::onFrameDue(Surface& surface)
 void App::writeShot(const Surface& surface, const QImage& image)
 {
     const QByteArray path = options.shotPath.toLocal8Bit();
-    if (image.save(options.shotPath)) {
+    QString error;
+    if (saveImageFile(image, options.shotPath, &error)) {
         qInfo("quilvaron: wrote %s (%dx%d px, %.1f x %.1f pt @ %.0fx)", path.constData(), image.width(),
               image.height(), surface.visualiser->widthPt(surface.style, surface.heightPt), surface.heightPt,
               surface.devicePixelRatio);
     } else {
         qWarning("quilvaron: could not write %s", path.constData());
+        if (!error.isEmpty())
+            qInfo("quilvaron: %s", qPrintable(error));
     }
     QCoreApplication::quit();
 }
