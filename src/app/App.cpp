@@ -139,6 +139,8 @@ bool App::start()
         verifyTimer->start();
         return true;
     }
+    if (!options.shotPath.isEmpty())
+        watchShot();
     if (!options.windowed) {
         MacNotchPresenter::setFakeNotch(options.fakeNotch);
         notchWasAvailable = MacNotchPresenter::isAvailable();

@@ -127,6 +127,7 @@ private:
     void setNotchTabVisible(bool visible);
     void startWindowedSurface();
     void writeShot(const Surface& surface, const QImage& image);
+    void watchShot();
     bool latestFrame(FrameState& out) const;
 
     QList<MenuItem> buildMenu() const;
@@ -159,6 +160,8 @@ private:
     Surface* notchSurface = nullptr;
     std::vector<std::unique_ptr<Surface>> retiredSurfaces;
     QTimer* reviewTimer = nullptr;
+    QTimer* shotWatch = nullptr; // --shot: ends a run in which nothing is drawn
+    bool drewSinceShotWatch = false;
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace quilvaron {
 
@@ -161,6 +162,7 @@ void App::onFrameDue(Surface& surface)
     surface.visualiser->render(frame, surface.style, surface.heightPt, surface.devicePixelRatio, target);
     if (surface.presenter)
         surface.presenter->present(target);
+    drewSinceShotWatch = true;
 
     if (hud && !surfaces.empty() && surfaces.front().get() == &surface) {
         hud->setFrame(frame);
@@ -185,6 +187,25 @@ void App::writeShot(const Surface& surface, const QImage& image)
             qInfo("quilvaron: %s", qPrintable(error));
     }
     QCoreApplication::quit();
+}
+
+// A one-shot run must end: when no surface draws (an item the menu bar does
+// not show, a clock stopped at rest) the run gives up once a whole period of
+// the watch has passed without a drawn frame.
+void App::watchShot()
+{
+    constexpr int periodMs = 5000;
+    shotWatch = new QTimer(this);
+    shotWatch->setInterval(periodMs);
+    connect(shotWatch, &QTimer::timeout, this, [this] {
+        if (std::exchange(drewSinceShotWatch, false))
+            return;
+        shotWatch->stop();
+        qWarning("quilvaron: could not write %s", options.shotPath.toLocal8Bit().constData());
+        qInfo("quilvaron: nothing was drawn for %d s", periodMs / 1000);
+        QCoreApplication::quit();
+    });
+    shotWatch->start();
 }
 
 void App::setNotchTabVisible(bool visible)

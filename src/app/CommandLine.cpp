@@ -69,11 +69,18 @@ App::Options optionsFromCommandLine(const QCommandLineParser& parser)
     options.viz = parser.value(QStringLiteral("viz"));
     options.gradient = parser.value(QStringLiteral("gradient"));
     if (parser.isSet(QStringLiteral("preview-scale"))) {
+        const QString value = parser.value(QStringLiteral("preview-scale"));
         bool ok = false;
-        const double scale = parser.value(QStringLiteral("preview-scale")).toDouble(&ok);
-        // An infinite factor would ask for images of unbounded size.
-        if (ok && scale > 0.0 && qIsFinite(scale))
+        const double scale = value.toDouble(&ok);
+        // Beyond the largest factor the canvas could no longer be allocated
+        // (every frame would be skipped) or would take gigabytes; an infinite
+        // factor asks for images of unbounded size.
+        if (ok && scale > MaxPreviewScale) {
+            qWarning("quilvaron: --preview-scale %s is more than %g; drawing at 1x", qPrintable(value),
+                     MaxPreviewScale);
+        } else if (ok && scale > 0.0 && qIsFinite(scale)) {
             options.previewScale = scale;
+        }
     }
     options.fakeAudio = !qEnvironmentVariableIsEmpty("QUILVARON_FAKE_AUDIO");
     return options;

@@ -6,6 +6,9 @@ class QCommandLineParser;
 
 namespace quilvaron {
 
+// The largest magnification of --preview-scale, as in the tuning panel.
+constexpr double MaxPreviewScale = 16.0;
+
 // Gives the parser the description, the help and version options and the nine
 // options of the program, in the order of the help listing.
 void configureCommandLine(QCommandLineParser& parser);

@@ -2,6 +2,9 @@
 
 #include "Palette.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <array>
@@ -20,6 +23,42 @@ const QString notchAutoHideKey = QStringLiteral("notch/autoHide");
 const QString usePanelKey = QStringLiteral("notch/usePanel");
 const QString welcomeShownKey = QStringLiteral("app/welcomeShown");
 const QString welcomeAtStartupKey = QStringLiteral("app/welcomeAtStartup");
+
+const QString organization = QStringLiteral("Veltragonics");
+
+// The store of a run whose settings file cannot be used: read as empty, never
+// written, so the run works on the defaults and what it sets in memory.
+bool readNothing(QIODevice&, QSettings::SettingsMap&)
+{
+    return true;
+}
+
+bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
+{
+    return false;
+}
+
+// The native per-user store, unless one of the files it reads (the
+// application's and the organisation's) is something other than a regular
+// file: reading a FIFO would block start-up, a device would never end, and
+// writing would replace it.
+QSettings::Format storeFormat(const QString& applicationName)
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + organization;
+    for (const QString& path : {folder + u'/' + applicationName + QStringLiteral(".conf"),
+                                folder + QStringLiteral(".conf")}) {
+        const QFileInfo file(path);
+        if (file.exists() && !file.isFile()) {
+            qWarning("quilvaron: %s is not a regular file; the settings of this run are not saved",
+                     qPrintable(QDir::toNativeSeparators(path)));
+            static const QSettings::Format unsaved =
+                QSettings::registerFormat(QStringLiteral("unsaved"), readNothing, writeNothing);
+            return unsaved;
+        }
+    }
+    return QSettings::NativeFormat;
+}
 
 // One stored field of a parameter group: its key below the group's prefix and
 // the member it fills (exactly one of the three pointers is set).
@@ -171,7 +210,7 @@ QString bloomPrefix(const QString& look)
 
 Settings::Settings(QObject* parent, const QString& applicationName)
     : QObject(parent)
-    , store(QStringLiteral("Veltragonics"), applicationName)
+    , store(storeFormat(applicationName), QSettings::UserScope, organization, applicationName)
 {
 }
 

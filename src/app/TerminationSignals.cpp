@@ -21,17 +21,10 @@ void onSignal(int signal)
 
 } // namespace
 
-void quitOnTerminationSignals(QCoreApplication& app)
+void catchTerminationSignals()
 {
     if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
-
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-        QCoreApplication::quit();
-    });
 
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -39,6 +32,24 @@ void quitOnTerminationSignals(QCoreApplication& app)
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+void quitOnTerminationSignals(QCoreApplication& app)
+{
+    catchTerminationSignals();
+    static bool listening = false;
+    if (signalPipe[1] < 0 || listening)
+        return;
+    listening = true;
+
+    // Made only now, so that no event processing during start-up can take a
+    // signal away before the event loop runs: quit() does nothing until then.
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
 }
 
 } // namespace quilvaron

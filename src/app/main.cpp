@@ -1,5 +1,6 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "DisplayPlatform.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
 #include "appkit/ApplicationModel.h"
@@ -11,15 +12,6 @@
 #include <QCommandLineParser>
 
 namespace {
-
-// With no display to talk to (a terminal on a headless machine) the program
-// still answers --help, --version and the one-shot modes.
-void useOffscreenPlatformWithoutDisplay()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
 
 // On a desktop the system services act for real: opening an application
 // starts it, and window focus makes the application active.
@@ -33,7 +25,8 @@ void actOnTheDesktop()
 
 int main(int argc, char** argv)
 {
-    useOffscreenPlatformWithoutDisplay();
+    quilvaron::catchTerminationSignals();
+    quilvaron::choosePlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quilvaron"));
     QApplication::setOrganizationName(QStringLiteral("Veltragonics"));
@@ -46,6 +39,8 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     quilvaron::configureCommandLine(parser);
     parser.process(application);
+    if (!quilvaron::displayReached())
+        return 1;
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
     // The modelled audio hardware starts with an output device and a player,

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "LogCapture.h"
 
 #include <QCommandLineParser>
 #include <QScopeGuard>
@@ -56,11 +57,27 @@ TEST(CommandLine, PreviewScaleKeepsOneUnlessPositiveAndFinite)
         const char* value;
         double expected;
     } cases[] = {
-        {"2.5", 2.5}, {"0.5", 0.5}, {"0", 1.0}, {"-1", 1.0}, {"abc", 1.0}, {"", 1.0}, {"inf", 1.0}, {"nan", 1.0},
+        {"2.5", 2.5}, {"0.5", 0.5}, {"16", 16.0}, {"0", 1.0},  {"-1", 1.0},
+        {"abc", 1.0}, {"", 1.0},    {"inf", 1.0}, {"nan", 1.0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(parse({"--preview-scale", c.value}).previewScale, c.expected) << c.value;
     }
+}
+
+TEST(CommandLine, APreviewScaleAboveSixteenIsRefusedWithAWarning)
+{
+    for (const char* value : {"16.5", "400", "1000", "1e4", "1e6", "1e308"}) {
+        quilvaron::test::LogCapture log;
+        EXPECT_DOUBLE_EQ(parse({"--preview-scale", value}).previewScale, 1.0) << value;
+        const QStringList warnings = log.texts(QtWarningMsg);
+        ASSERT_EQ(warnings.size(), 1) << value;
+        EXPECT_EQ(warnings.front(), QStringLiteral("quilvaron: --preview-scale %1 is more than 16; drawing at 1x").arg(value));
+    }
+    quilvaron::test::LogCapture quiet;
+    parse({"--preview-scale", "-1"});
+    parse({"--preview-scale", "16"});
+    EXPECT_TRUE(quiet.entries().isEmpty()) << "0, negative and unreadable factors are ignored without a word";
 }
 
 TEST(CommandLine, AnOptionGivenTwiceTakesItsLastValue)

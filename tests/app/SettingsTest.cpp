@@ -1,14 +1,20 @@
+#include "LogCapture.h"
 #include "Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 using quilvaron::RenderStyle;
 using quilvaron::Settings;
@@ -454,4 +460,60 @@ TEST_F(SettingsTest, OddStoredValuesAreReadByPlainConversionWithoutRangeChecks)
     EXPECT_EQ(store->vizStyle(), "spiral");
     EXPECT_EQ(store->gradientId(), "Ember");
     EXPECT_EQ(store->strands().radius, 0.12) << "other fields are untouched";
+}
+
+// Something other than a regular file where a settings file belongs: the run
+// works on the defaults, keeps what it sets in memory, says so once and never
+// reads or replaces that file.
+TEST(SettingsSpecialFile, IsNeitherReadNorReplaced)
+{
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Veltragonics");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString appFile = folder + QStringLiteral("/quilvaron.conf");
+    const QString orgFile = folder + QStringLiteral(".conf");
+    QFile::remove(appFile);
+
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<bool(const QString&)> make;
+        std::function<bool(const QFileInfo&)> unchanged;
+    };
+    const auto fifo = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const auto isFifo = [](const QFileInfo& info) {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(info.filePath()).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+    };
+    const Case cases[] = {
+        {"a FIFO", appFile, fifo, isFifo},
+        {"a folder", appFile, [](const QString& path) { return QDir().mkdir(path); },
+         [](const QFileInfo& info) { return info.isDir() && QDir(info.filePath()).isEmpty(); }},
+        {"a link to an endless device", appFile, [](const QString& path) { return QFile::link("/dev/zero", path); },
+         [](const QFileInfo& info) { return info.isSymLink() && info.symLinkTarget() == "/dev/zero"; }},
+        {"a FIFO as the organisation's file", orgFile, fifo, isFifo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make(c.path));
+        const auto cleanUp = qScopeGuard([&c] {
+            if (!QFile::remove(c.path))
+                QDir().rmdir(c.path);
+        });
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        {
+            quilvaron::test::LogCapture log;
+            Settings settings(nullptr, application);
+            EXPECT_EQ(log.texts(QtWarningMsg),
+                      QStringList{QStringLiteral("quilvaron: %1 is not a regular file; the settings of this run "
+                                                 "are not saved")
+                                      .arg(c.path)});
+            EXPECT_EQ(settings.vizStyle(), "bars");
+            settings.setVizStyle("ring");
+            settings.setWelcomeAtStartup(false); // flushes at once
+            EXPECT_EQ(settings.vizStyle(), "ring");
+            EXPECT_FALSE(settings.welcomeAtStartup());
+        }
+        EXPECT_TRUE(c.unchanged(QFileInfo(c.path)));
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    }
 }

@@ -6,7 +6,9 @@
 #include "appkit/AppKitModel.h"
 #include "coreaudio/HardwareModel.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,43 @@ TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
     EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
     QTest::qWait(400);
     EXPECT_TRUE(access.hasBarSurface());
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+}
+
+TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
+{
+    useScreen(false);
+    App app(options);
+    AppTestAccess access(app);
+
+    // Three changes 100 ms apart: each restarts the wait, so the one review
+    // comes 250 ms after the last of them.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastChange = -1;
+    int changes = 0;
+    QTimer pacer;
+    pacer.setTimerType(Qt::PreciseTimer);
+    pacer.setInterval(100);
+    QObject::connect(&pacer, &QTimer::timeout, [&] {
+        EXPECT_FALSE(access.hasBarSurface()) << "reviewed before change " << changes + 1;
+        access.displaysChanged();
+        lastChange = clock.elapsed();
+        if (++changes == 3)
+            pacer.stop();
+    });
+    access.displaysChanged();
+    ++changes;
+    pacer.start();
+
+    while (!access.hasBarSurface() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const qint64 reviewedAt = clock.elapsed();
+    ASSERT_TRUE(access.hasBarSurface());
+    ASSERT_EQ(changes, 3);
+    // A coarse timer may fire up to 5% early.
+    EXPECT_GE(reviewedAt - lastChange, 237) << "the review came too soon after the last change";
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
 }
 

@@ -136,6 +136,25 @@ TEST_F(DspWorkerTest, GoesIdleAfter301QuietFramesAndWakesOnTheFirstLoudOne)
     EXPECT_GT(latest().rmsDb, -68.0f);
 }
 
+TEST_F(DspWorkerTest, OneLoudFrameStartsTheQuietCountAgain)
+{
+    push(*system, constant(kWindow, 0.0f));
+    for (int frame = 1; frame <= 200; ++frame)
+        tick();
+    push(*system, tone(kWindow, 0.5));
+    tick();
+    ASSERT_GT(latest().rmsDb, -68.0f);
+
+    push(*system, constant(kWindow, 0.0f));
+    for (int frame = 1; frame <= 300; ++frame) {
+        tick();
+        ASSERT_LT(latest().rmsDb, -68.0f);
+        ASSERT_EQ(interval(), 16) << "quiet frame " << frame << " after the loud one";
+    }
+    tick();
+    EXPECT_EQ(interval(), 100);
+}
+
 TEST_F(DspWorkerTest, IdleTicksWithoutSamplesTakeTheSilentPath)
 {
     // A faint window: quiet, but not exactly zero, so the full analysis

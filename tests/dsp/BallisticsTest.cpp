@@ -95,6 +95,28 @@ TEST(Ballistics, AFallingPeakIsCaughtByTheLevel)
     EXPECT_EQ(frame.peaks[0], frame.levels[0]);
 }
 
+TEST(Ballistics, ACaughtPeakFallsFromRestAgain)
+{
+    Ballistics ballistics;
+    // Rise, hold and fall; in the second round the rising level has caught the
+    // falling marker, which then holds and falls from rest once more.
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 200; ++i)
+            run(ballistics, -15.0f, kQuiet, 1);
+        float peak = run(ballistics, -15.0f, kQuiet, 1).peaks[0];
+        ASSERT_NEAR(peak, 1.0f, 1e-5f);
+        for (int frame = 1; frame <= 30; ++frame)
+            ASSERT_EQ(run(ballistics, -200.0f, kQuiet, 1).peaks[0], peak) << "round " << round;
+        for (int falling = 1; falling <= 20; ++falling) {
+            const Frame frame = run(ballistics, -200.0f, kQuiet, 1);
+            EXPECT_NEAR(peak - frame.peaks[0], falling * 0.026666669f * 0.016666668f, 1e-6f)
+                << "round " << round << ", falling frame " << falling;
+            ASSERT_GT(frame.peaks[0], frame.levels[0]);
+            peak = frame.peaks[0];
+        }
+    }
+}
+
 TEST(Ballistics, PresenceRisesAtOnceAndFallsFromThe25thQuietFrame)
 {
     Ballistics ballistics;

@@ -178,6 +178,47 @@ TEST(SpectrumAnalyzer, ASineLightsTheBandThatHoldsItsFrequency)
     }
 }
 
+// The Hann window spreads a sine on a bin centre over three bins: its whole
+// power A^2 in that bin (the window's coherent gain is divided out) and
+// (A/2)^2 in each neighbour. At 48 kHz with 4096 samples bins 4, 5 and 6 are
+// bands 0, 1 and 2 by themselves, and band 14 spans bins 69 to 84.
+TEST(SpectrumAnalyzer, BandLevelsAreCalibratedToTheWindow)
+{
+    constexpr double binHz = 48000.0 / 4096.0;
+    struct Case {
+        int bin;
+        double amplitude;
+        int band;
+        double centrePower; // in the tone's band, before the tilt
+        double neighbourPower; // in the bands of the two neighbouring bins, if any
+    };
+    const Case cases[] = {
+        {5, 0.5, 1, 0.25, 0.0625},
+        {5, 0.1, 1, 0.01, 0.0025},
+        {76, 0.5, 14, 0.25 + 2 * 0.0625, 0.0}, // all three bins in one band
+    };
+    for (const Case& c : cases) {
+        SpectrumAnalyzer analyzer = configured();
+        const auto samples = sine(c.bin * binHz, c.amplitude, 4096);
+        analyzer.pushSamples(samples.data(), 4096);
+        FrameState frame;
+        ASSERT_TRUE(analyzer.analyze(frame));
+
+        const auto& bands = analyzer.bandMapper().bands();
+        const auto& levels = analyzer.bandLevelsDb();
+        auto expected = [&bands](int band, double power) {
+            return 10.0 * std::log10(power + 1e-12) + bands[static_cast<std::size_t>(band)].tiltDb;
+        };
+        EXPECT_NEAR(levels[static_cast<std::size_t>(c.band)], expected(c.band, c.centrePower), 0.01)
+            << "bin " << c.bin << ", amplitude " << c.amplitude;
+        if (c.neighbourPower > 0.0) {
+            for (const int band : {c.band - 1, c.band + 1})
+                EXPECT_NEAR(levels[static_cast<std::size_t>(band)], expected(band, c.neighbourPower), 0.01)
+                    << "bin " << c.bin << ", amplitude " << c.amplitude << ", band " << band;
+        }
+    }
+}
+
 TEST(SpectrumAnalyzer, AWindowOfZerosCountsTowardsTheZeroRun)
 {
     SpectrumAnalyzer analyzer = configured();
