@@ -1,9 +1,15 @@
 #include "ImageFile.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace quilvaron {
 
@@ -20,15 +26,31 @@ bool saveImageFile(const QImage& image, const QString& path, QString* errorText)
     if (target.exists() && !target.isFile())
         return fail(QStringLiteral("not a regular file"));
 
-    QSaveFile file(path);
-    // Following a link would write through it to wherever it points; the save
-    // file replaces the link's target instead, as an ordinary save does.
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    // The image is encoded in memory first, so that every byte of the file
+    // goes out in one checked write: a failure that a buffered write would
+    // only meet while the file is closed (a full disk) is caught before the
+    // commit.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, target.suffix().toLatin1());
+    if (!writer.write(image))
         return fail(writer.errorString());
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
+    }
+    // Some file systems find out that the disk is full only when the data
+    // reaches it; the commit itself does not look at that.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        file.cancelWriting();
+        return fail(why);
     }
     if (!file.commit())
         return fail(file.errorString());

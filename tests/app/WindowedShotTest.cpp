@@ -1,12 +1,21 @@
 // Runs the built program in its windowed mode with the one-frame image.
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <set>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +43,64 @@ size_t colourCount(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return colours.size();
+}
+
+// A small file system of its own, filled to the last byte once the test has
+// put its files there. Needs root and a kernel that lets it mount.
+class FullFileSystem {
+public:
+    FullFileSystem()
+    {
+        if (::geteuid() != 0) {
+            whyNot = "mounting a small file system needs root";
+            return;
+        }
+        if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=256k,mode=0700") != 0) {
+            whyNot = std::string("could not mount a small file system: ") + std::strerror(errno);
+            return;
+        }
+        mounted = true;
+    }
+    ~FullFileSystem()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH);
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+    bool usable() const { return mounted; }
+    const std::string& reason() const { return whyNot; }
+    QString filePath(const QString& name) const { return dir.filePath(name); }
+
+    // Writes until the file system refuses another byte.
+    void fill()
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        QFile last(filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(last.open(QIODevice::Append));
+        while (last.write("x", 1) == 1 && last.flush()) {
+        }
+    }
+
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System); }
+
+private:
+    QTemporaryDir dir;
+    bool mounted = false;
+    std::string whyNot;
+};
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -101,4 +168,46 @@ TEST(WindowedShot, VerifyModeMakesNoSurfaceAndWritesNothing)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A shot that cannot be written whole is reported as not written, leaves a
+// file that was there as it was and leaves no new or partial file behind.
+TEST(WindowedShot, AFullFileSystemLosesNothingAndIsReported)
+{
+    FullFileSystem disk;
+    if (!disk.usable())
+        GTEST_SKIP() << disk.reason();
+
+    const QString old = disk.filePath(QStringLiteral("old.png"));
+    QImage previous(40, 20, QImage::Format_ARGB32);
+    previous.fill(Qt::red);
+    ASSERT_TRUE(previous.save(old));
+    const QByteArray oldBytes = contentsOf(old);
+    disk.fill();
+    const QStringList before = disk.entries();
+
+    for (const QString& name : {QStringLiteral("old.png"), QStringLiteral("new.png"), QStringLiteral("new.bmp")}) {
+        const QString path = disk.filePath(name);
+        const ShotRun run = runShot({QStringLiteral("--shot"), path});
+        EXPECT_EQ(run.exitCode, 0) << name.toStdString();
+        EXPECT_TRUE(run.log.contains(QStringLiteral("quilvaron: could not write %1").arg(path)))
+            << run.log.toStdString();
+        EXPECT_FALSE(run.log.contains(QStringLiteral("quilvaron: wrote"))) << run.log.toStdString();
+        EXPECT_EQ(disk.entries(), before) << name.toStdString() << ": a new or temporary file was left behind";
+    }
+    EXPECT_EQ(contentsOf(old), oldBytes) << "the previous shot was changed";
+}
+
+TEST(WindowedShot, ALinkToADeviceIsNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("frame.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), link));
+    const ShotRun run = runShot({QStringLiteral("--shot"), link});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.log.contains(QStringLiteral("quilvaron: could not write %1").arg(link))) << run.log.toStdString();
+    EXPECT_FALSE(run.log.contains(QStringLiteral("quilvaron: wrote"))) << run.log.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("frame.png")});
 }
