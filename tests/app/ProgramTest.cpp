@@ -2,11 +2,17 @@
 // exit when the system asks it to quit.
 #include "TestEnvironment.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,13 +22,55 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun runProgram(const QStringList& arguments)
+ProgramRun runProgram(const QStringList& arguments,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(quilvaron::test::programPath(), arguments);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+    if (!process.waitForFinished(20000)) {
+        ADD_FAILURE() << "the program did not end: " << arguments.join(' ').toStdString();
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+// A display name that no X server on this machine answers to.
+QString unusedXDisplay()
+{
+    for (int number = 900;; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
+
+// What /proc tells of a running process: whether it has a handler for a
+// signal, and whether one of its threads has the given name.
+bool catchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1u;
+    }
+    return false;
+}
+
+bool hasThread(qint64 pid, const QByteArray& name)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -87,4 +135,93 @@ TEST(Program, TerminationSignalsEndTheRunCleanly)
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signal;
         EXPECT_EQ(process.exitCode(), 0) << "signal " << signal;
     }
+}
+
+// A signal that comes while the program is still starting (its DSP thread not
+// yet running) ends the run in the same orderly way once the event loop runs.
+TEST(Program, ASignalDuringStartUpEndsTheRunInOrder)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        bool caughtEarly = false;
+        for (int attempt = 0; attempt < 5 && !caughtEarly; ++attempt) {
+            QProcess process;
+            process.start(quilvaron::test::programPath(), {});
+            ASSERT_TRUE(process.waitForStarted(10000));
+            const qint64 pid = process.processId();
+            QElapsedTimer waited;
+            waited.start();
+            while (!catchesSignal(pid, signal) && process.state() == QProcess::Running && waited.elapsed() < 10000) {
+            }
+            ASSERT_TRUE(catchesSignal(pid, signal)) << "signal " << signal << " is never caught";
+            caughtEarly = !hasThread(pid, "quilvaron.dsp");
+            ::kill(static_cast<pid_t>(pid), signal);
+            ASSERT_TRUE(process.waitForFinished(20000));
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+            EXPECT_EQ(process.exitCode(), 0) << "signal " << signal << ": "
+                                             << process.readAllStandardError().toStdString();
+        }
+        EXPECT_TRUE(caughtEarly) << "signal " << signal << " was only caught once the program had started";
+    }
+}
+
+// A display that is named but cannot be reached: --help and --version still
+// answer, every other run ends with a message and exit code 1.
+TEST(Program, AnUnreachableDisplayEndsTheRunWithAMessage)
+{
+    struct Case {
+        const char* name;
+        QString display;
+        QString wayland;
+    };
+    const Case cases[] = {
+        {"an X display with no server", unusedXDisplay(), {}},
+        {"a display name that is no name", QStringLiteral("garbage"), {}},
+        {"a missing Wayland socket", {}, QStringLiteral("quilvaron-no-such-socket")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (!c.display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), c.display);
+        if (!c.wayland.isEmpty())
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), c.wayland);
+
+        const ProgramRun version = runProgram({"--version"}, environment);
+        EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+        EXPECT_EQ(version.out.trimmed(), "quilvaron 0.3.0");
+        const ProgramRun help = runProgram({"--help"}, environment);
+        EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+        EXPECT_TRUE(help.out.contains("--preview-scale"));
+
+        const QString message = QStringLiteral("quilvaron: cannot open the display \"%1\"")
+                                    .arg(c.display.isEmpty() ? c.wayland : c.display);
+        for (const QStringList& arguments : {QStringList{}, QStringList{"--source", "list"}}) {
+            const ProgramRun run = runProgram(arguments, environment);
+            EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString() << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(message)) << run.err.toStdString();
+        }
+    }
+}
+
+// A FIFO where the settings file belongs would block any reader; the program
+// starts on its defaults instead and leaves the FIFO alone.
+TEST(Program, AFifoInPlaceOfTheSettingsFileDoesNotHoldUpTheStart)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Veltragonics")));
+    const QString fifo = config.filePath(QStringLiteral("Veltragonics/quilvaron.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const ProgramRun run = runProgram({"--source", "list"}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QStringLiteral("is not a regular file")), 1) << run.err.toStdString();
+
+    struct stat status = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }

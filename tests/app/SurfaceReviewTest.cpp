@@ -7,8 +7,10 @@
 #include "coreaudio/HardwareModel.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -251,6 +253,28 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
     ASSERT_TRUE(app.start());
     EXPECT_TRUE(access.hasNotchSurface());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
+}
+
+// A one-frame image run where the menu bar does not show the status item:
+// nothing can be drawn, so the run gives up instead of waiting for ever.
+TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
+{
+    useScreen(false);
+    ak::MenuBarModel::fill();
+    QTemporaryDir dir;
+    options.shotPath = dir.filePath(QStringLiteral("shot.png"));
+    options.fakeAudio = true;
+    App app(options);
+    AppTestAccess access(app);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(access.hasBarSurface());
+
+    QObject bound; // the bound's timer goes with the test
+    QTimer::singleShot(30000, &bound, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the run did not end by itself";
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("quilvaron: could not write %1").arg(options.shotPath)), 1);
+    EXPECT_EQ(log.count(QtInfoMsg, QStringLiteral("quilvaron: nothing was drawn for 5 s")), 1);
+    EXPECT_FALSE(QFile::exists(options.shotPath));
 }
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
