@@ -2,7 +2,9 @@
 
 #include "Palette.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -38,6 +40,18 @@ bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
     return false;
 }
 
+// A run killed while it took the store's lock can leave the lock file empty
+// (made, but not yet stamped with its owner), and the next write would wait
+// half a minute for it to turn stale. An empty lock left for more than a
+// second is such a one.
+void removeAbandonedLock(const QString& storePath)
+{
+    const QFileInfo lock(storePath + QStringLiteral(".lock"));
+    if (lock.isFile() && !lock.isSymLink() && lock.size() == 0
+        && lock.lastModified().msecsTo(QDateTime::currentDateTime()) > 1000)
+        QFile::remove(lock.filePath());
+}
+
 // The native per-user store, unless one of the files it reads (the
 // application's and the organisation's) is something other than a regular
 // file: reading a FIFO would block start-up, a device would never end, and
@@ -57,6 +71,7 @@ QSettings::Format storeFormat(const QString& applicationName)
             return unsaved;
         }
     }
+    removeAbandonedLock(folder + u'/' + applicationName + QStringLiteral(".conf"));
     return QSettings::NativeFormat;
 }
 

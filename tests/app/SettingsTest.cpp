@@ -1,18 +1,24 @@
 #include "LogCapture.h"
 #include "Settings.h"
+#include "SettingsRounds.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QProcess>
 #include <QSettings>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -515,5 +521,64 @@ TEST(SettingsSpecialFile, IsNeitherReadNorReplaced)
         }
         EXPECT_TRUE(c.unchanged(QFileInfo(c.path)));
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    }
+}
+
+// The settings the menu and the tuning panel write survive the program being
+// killed at any moment: a writer child is killed again and again in the middle
+// of its rounds, and the file always holds one whole round, never an older
+// one than the last it reported flushed.
+TEST(SettingsKill, AKilledWriterLeavesAWholeRecentRound)
+{
+    using namespace quilvaron::test;
+    QTemporaryDir config;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    const QString file = config.filePath(QStringLiteral("Veltragonics/quilvaron.conf"));
+
+    int next = 1;
+    for (int kill = 0; kill < 25; ++kill) {
+        SCOPED_TRACE(kill);
+        QProcess writer;
+        writer.setProcessEnvironment(environment);
+        writer.start(QStringLiteral(QUILVARON_SETTINGS_WRITER_PATH), {QString::number(next)});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        // Kill it after a different number of rounds each time.
+        QByteArray reported;
+        while (reported.count('\n') < 1 + kill % 6) {
+            ASSERT_TRUE(writer.waitForReadyRead(10000)) << "the writer stopped reporting";
+            reported += writer.readAllStandardOutput();
+        }
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        reported += writer.readAllStandardOutput();
+        QList<QByteArray> lines = reported.split('\n');
+        if (!reported.endsWith('\n'))
+            lines.removeLast(); // a line cut off by the kill
+        lines.removeAll(QByteArray());
+        const int lastReported = lines.back().toInt();
+
+        // Killed between making its lock file and writing its name into it,
+        // the writer leaves an empty lock; once it is a second old the next
+        // store must not wait for it. Age it rather than wait.
+        QFile lock(file + QStringLiteral(".lock"));
+        if (lock.exists() && lock.size() == 0) {
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-2), QFileDevice::FileModificationTime));
+            lock.close();
+        }
+
+        QSettings stored(file, QSettings::IniFormat);
+        ASSERT_EQ(stored.status(), QSettings::NoError);
+        const int round = stored.value(QStringLiteral("ring/segments")).toInt();
+        EXPECT_GE(round, lastReported);
+        const RenderStyle::Ring ring = ringOfRound(round);
+        EXPECT_EQ(stored.value(QStringLiteral("ring/baseRadius")).toDouble(), ring.baseRadius);
+        EXPECT_EQ(stored.value(QStringLiteral("ring/damping")).toDouble(), ring.damping);
+        EXPECT_EQ(stored.value(QStringLiteral("ring/margin")).toDouble(), ring.margin);
+        EXPECT_EQ(stored.value(QStringLiteral("appearance/visualiser")).toString(), vizOfRound(round));
+        EXPECT_EQ(stored.value(QStringLiteral("appearance/gradient")).toString(), gradientOfRound(round));
+        EXPECT_EQ(stored.value(QStringLiteral("app/welcomeAtStartup")).toBool(), welcomeOfRound(round));
+        next = round + 1;
     }
 }
