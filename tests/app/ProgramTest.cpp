@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -224,4 +225,45 @@ TEST(Program, AFifoInPlaceOfTheSettingsFileDoesNotHoldUpTheStart)
     struct stat status = {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A screen of 256 colours, on an X server of the test's own: the windows
+// cannot be painted there, which the program says once, and it keeps the log
+// quiet while it draws on (its one-frame image is still written).
+TEST(Program, AnEightBitScreenIsReportedOnceAndTheLogStaysQuiet)
+{
+    QTemporaryDir dir;
+    const QString displayFile = dir.filePath(QStringLiteral("display"));
+    QProcess server;
+    server.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1280x800x8 -nolisten tcp 3>\"$0\""),
+                                        displayFile});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        server.waitForFinished(10000);
+    });
+    QByteArray display;
+    QElapsedTimer waited;
+    waited.start();
+    while (!display.endsWith('\n') && server.state() == QProcess::Running && waited.elapsed() < 30000) {
+        server.waitForReadyRead(50); // also lets the server's output go by
+        QFile file(displayFile);
+        if (file.open(QIODevice::ReadOnly))
+            display = file.readAll();
+    }
+    ASSERT_TRUE(display.endsWith('\n')) << "the 8-bit X server did not start: "
+                                        << server.readAllStandardError().toStdString();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    environment.insert(QStringLiteral("QUILVARON_FAKE_AUDIO"), QStringLiteral("1"));
+    const QString shot = dir.filePath(QStringLiteral("frame.png"));
+    const ProgramRun run = runProgram({QStringLiteral("--shot"), shot}, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QFile::exists(shot)) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QStringLiteral("quilvaron: the windows cannot be painted on this screen (8-bit colour)")), 1)
+        << run.err.toStdString();
+    // 121 frames are drawn before the shot; a message per frame would be hundreds.
+    EXPECT_LE(run.err.count(QStringLiteral("QPainter")), 4) << run.err.toStdString();
 }

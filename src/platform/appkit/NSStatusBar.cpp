@@ -4,6 +4,7 @@
 #include "appkit/NSButton.h"
 #include "appkit/NSScreen.h"
 #include "appkit/ScreenModel.h"
+#include "appkit/WidgetPainting.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -73,6 +74,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!widgetCanPaint(this))
+            return;
         QPainter p(this);
         p.fillRect(rect(), QColor(236, 236, 236));
         const QColor taken(0, 0, 0, 24);

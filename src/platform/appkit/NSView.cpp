@@ -1,4 +1,5 @@
 #include "appkit/NSView.h"
+#include "appkit/WidgetPainting.h"
 
 #include "appkit/EventModel.h"
 #include "appkit/GuardedWidget.h"
@@ -35,7 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!view_)
+        if (!view_ || !widgetCanPaint(this))
             return;
         QPainter painter(this);
         view_->paintWidget(painter);
@@ -213,13 +214,13 @@ void NSView::setNeedsDisplay(bool needs)
     if (!needs)
         return;
     needsUpdateLayer_ = true;
-    if (widget_)
+    if (widget_ && !widgetPaintingFails())
         widget_->update();
 }
 
 void NSView::layerTreeNeedsDisplay()
 {
-    if (widget_)
+    if (widget_ && !widgetPaintingFails())
         widget_->update();
 }
 

@@ -7,6 +7,7 @@
 #include "appkit/NSView.h"
 #include "appkit/ScreenModel.h"
 #include "appkit/WindowModel.h"
+#include "appkit/WidgetPainting.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -66,7 +67,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!window_)
+        if (!window_ || !widgetCanPaint(this))
             return;
         const auto& color = window_->background_;
         if (color && color->alphaComponent() > 0)

@@ -1,0 +1,40 @@
+#include "WidgetPainting.h"
+
+#include <QBackingStore>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QScreen>
+#include <QWidget>
+
+namespace quilvaron::appkit {
+
+namespace {
+bool failing = false;
+} // namespace
+
+bool widgetCanPaint(const QWidget* widget)
+{
+    // Inside a paint event the window's backing store is open for painting.
+    QBackingStore* store = widget->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->paintEngine()) {
+        failing = false;
+        return true;
+    }
+    failing = true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        const QScreen* screen = widget->screen();
+        qWarning("quilvaron: the windows cannot be painted on this screen (%d-bit colour); nothing is drawn there",
+                 screen ? screen->depth() : 0);
+    }
+    return false;
+}
+
+bool widgetPaintingFails()
+{
+    return failing;
+}
+
+} // namespace quilvaron::appkit
