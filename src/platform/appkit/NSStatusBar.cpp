@@ -74,7 +74,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!widgetCanPaint(this))
+        if (!widgetCanPaint(this, redirected(nullptr)))
             return;
         QPainter p(this);
         p.fillRect(rect(), QColor(236, 236, 236));

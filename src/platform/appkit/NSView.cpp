@@ -36,7 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!view_ || !widgetCanPaint(this))
+        if (!view_ || !widgetCanPaint(this, redirected(nullptr)))
             return;
         QPainter painter(this);
         view_->paintWidget(painter);

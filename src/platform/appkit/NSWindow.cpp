@@ -67,7 +67,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!window_ || !widgetCanPaint(this))
+        if (!window_ || !widgetCanPaint(this, redirected(nullptr)))
             return;
         const auto& color = window_->background_;
         if (color && color->alphaComponent() > 0)

@@ -1,6 +1,5 @@
 #include "WidgetPainting.h"
 
-#include <QBackingStore>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QScreen>
@@ -12,12 +11,9 @@ namespace {
 bool failing = false;
 } // namespace
 
-bool widgetCanPaint(const QWidget* widget)
+bool widgetCanPaint(const QWidget* widget, const QPaintDevice* redirectedTo)
 {
-    // Inside a paint event the window's backing store is open for painting.
-    QBackingStore* store = widget->backingStore();
-    QPaintDevice* device = store ? store->paintDevice() : nullptr;
-    if (device && device->paintEngine()) {
+    if (redirectedTo && redirectedTo->paintEngine()) {
         failing = false;
         return true;
     }
