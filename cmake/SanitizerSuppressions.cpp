@@ -34,7 +34,12 @@ extern "C" const char* __tsan_default_suppressions()
            // own and hands them over under libxcb's lock.
            "race:libxcb.so\n"
            "race:QXcbConnection\n"
-           "race:QXcbEventQueue\n";
+           "race:QXcbEventQueue\n"
+           // The accessibility bridge that every shown widget wakes opens a
+           // D-Bus connection on a thread of Qt's own; what that thread grew
+           // is freed by the main thread at exit, after the thread was joined
+           // under a lock of Qt's that the sanitiser cannot see.
+           "race:QArrayData::reallocateUnaligned\n";
 }
 
 // LeakSanitizer: the D-Bus library that Qt's desktop integration loads keeps

@@ -61,25 +61,6 @@ TEST(Ballistics, SmoothingMixesTheNeighbours)
     EXPECT_FLOAT_EQ(levels[2], 0.15f * step);
 }
 
-TEST(Ballistics, APeakHoldsThirtyFramesThenFallsFasterAndFaster)
-{
-    Ballistics ballistics;
-    for (int i = 0; i < 200; ++i)
-        run(ballistics, -15.0f, kQuiet, 1);
-    float peak = run(ballistics, -15.0f, kQuiet, 1).peaks[0];
-    ASSERT_NEAR(peak, 1.0f, 1e-5f);
-
-    for (int frame = 1; frame <= 30; ++frame)
-        EXPECT_EQ(run(ballistics, -200.0f, kQuiet, 1).peaks[0], peak) << "held frame " << frame;
-
-    for (int falling = 1; falling <= 5; ++falling) {
-        const Frame frame = run(ballistics, -200.0f, kQuiet, 1);
-        EXPECT_NEAR(peak - frame.peaks[0], falling * 0.026666669f * 0.016666668f, 1e-6f) << "falling frame " << falling;
-        EXPECT_GT(frame.peaks[0], frame.levels[0]);
-        peak = frame.peaks[0];
-    }
-}
-
 TEST(Ballistics, AFallingPeakIsCaughtByTheLevel)
 {
     Ballistics ballistics;
@@ -95,18 +76,19 @@ TEST(Ballistics, AFallingPeakIsCaughtByTheLevel)
     EXPECT_EQ(frame.peaks[0], frame.levels[0]);
 }
 
-TEST(Ballistics, ACaughtPeakFallsFromRestAgain)
+TEST(Ballistics, APeakHoldsThirtyFramesThenFallsFasterAndFasterEachTimeFromRest)
 {
     Ballistics ballistics;
     // Rise, hold and fall; in the second round the rising level has caught the
-    // falling marker, which then holds and falls from rest once more.
+    // falling marker, which then holds and falls from rest once more: a first
+    // step of v/60, then 2v/60, and so on.
     for (int round = 1; round <= 2; ++round) {
         for (int i = 0; i < 200; ++i)
             run(ballistics, -15.0f, kQuiet, 1);
         float peak = run(ballistics, -15.0f, kQuiet, 1).peaks[0];
         ASSERT_NEAR(peak, 1.0f, 1e-5f);
         for (int frame = 1; frame <= 30; ++frame)
-            ASSERT_EQ(run(ballistics, -200.0f, kQuiet, 1).peaks[0], peak) << "round " << round;
+            ASSERT_EQ(run(ballistics, -200.0f, kQuiet, 1).peaks[0], peak) << "round " << round << ", held frame " << frame;
         for (int falling = 1; falling <= 20; ++falling) {
             const Frame frame = run(ballistics, -200.0f, kQuiet, 1);
             EXPECT_NEAR(peak - frame.peaks[0], falling * 0.026666669f * 0.016666668f, 1e-6f)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds with the sanitisers and runs tests under them, each build in a folder
+# of its own (CI runs this after scripts/test.sh):
+#   address: AddressSanitizer, its leak checker and UndefinedBehaviorSanitizer,
+#            the whole suite (build-asan/);
+#   thread:  ThreadSanitizer, the tests of the threaded audio path: the sample
+#            ring, the DSP worker on its thread, the capture callbacks and the
+#            published frame (build-tsan/).
+#   scripts/sanitize.sh [address|thread]...   (both when none is named)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource)'
+
+# Under the load of a sanitised build the private X server now and then
+# refuses a test's connection ("could not connect to display"); a test that
+# fails is run once more, so that only a failure that comes back counts.
+retry='--repeat until-pass:2'
+
+kinds=("$@")
+((${#kinds[@]})) || kinds=(address thread)
+for kind in "${kinds[@]}"; do
+  case $kind in
+    address)
+      QUILVARON_CTEST_ARGS="$retry" "$here/scripts/test.sh" "$here/build-asan" -DQUILVARON_SANITIZE=address ;;
+    thread)
+      QUILVARON_CTEST_ARGS="$retry -R $threaded" "$here/scripts/test.sh" "$here/build-tsan" -DQUILVARON_SANITIZE=thread ;;
+    *)
+      echo "sanitize: no sanitiser build called '$kind' (address or thread)" >&2
+      exit 2 ;;
+  esac
+done
