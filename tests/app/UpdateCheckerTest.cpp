@@ -40,11 +40,7 @@ protected:
 
     void neverAnswer()
     {
-        server.setResponder([](const LoopbackHttpServer::Request&) {
-            LoopbackHttpServer::Reply reply;
-            reply.neverAnswer = true;
-            return reply;
-        });
+        server.setResponder([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply::silence(); });
     }
 
     LoopbackHttpServer server;

@@ -1,18 +1,22 @@
 #include "LoopbackHttpServer.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWaitCondition>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 namespace quilvaron::test {
 
+// Standard-library locks, which ThreadSanitizer sees (Qt's own are not
+// instrumented in this build).
 struct LoopbackHttpServer::Shared {
-    mutable QMutex mutex;
-    mutable QWaitCondition arrived;
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
     QList<Request> requests;
     Responder responder;
 };
@@ -67,10 +71,10 @@ private:
 
         Responder responder;
         {
-            QMutexLocker lock(&shared->mutex);
+            std::lock_guard lock(shared->mutex);
             shared->requests.append(request);
             responder = shared->responder;
-            shared->arrived.wakeAll();
+            shared->arrived.notify_all();
         }
         const Reply reply = responder ? responder(request) : Reply{};
         if (reply.neverAnswer)
@@ -88,21 +92,46 @@ private:
     QMap<QTcpSocket*, QByteArray> buffers;
 };
 
+// The server lives wholly on its thread: made, listening and deleted there,
+// with nothing handed over through a queued call.
+class LoopbackHttpServer::Thread : public QThread {
+public:
+    explicit Thread(std::shared_ptr<Shared> shared)
+        : shared(std::move(shared))
+    {
+    }
+
+    quint16 startListening()
+    {
+        start();
+        return listening.get_future().get();
+    }
+
+protected:
+    void run() override
+    {
+        Worker worker(shared);
+        listening.set_value(worker.listen());
+        exec();
+    }
+
+private:
+    std::shared_ptr<Shared> shared;
+    std::promise<quint16> listening;
+};
+
 LoopbackHttpServer::LoopbackHttpServer()
     : shared(std::make_shared<Shared>())
+    , thread(std::make_unique<Thread>(shared))
 {
-    worker = new Worker(shared);
-    worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread.setObjectName(QStringLiteral("test.http"));
-    thread.start();
-    QMetaObject::invokeMethod(worker, [this] { port = worker->listen(); }, Qt::BlockingQueuedConnection);
+    thread->setObjectName(QStringLiteral("test.http"));
+    port = thread->startListening();
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    thread.quit();
-    thread.wait();
+    thread->quit();
+    thread->wait();
 }
 
 QString LoopbackHttpServer::baseUrl() const
@@ -112,25 +141,21 @@ QString LoopbackHttpServer::baseUrl() const
 
 void LoopbackHttpServer::setResponder(Responder responder)
 {
-    QMutexLocker lock(&shared->mutex);
+    std::lock_guard lock(shared->mutex);
     shared->responder = std::move(responder);
 }
 
 QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 {
-    QMutexLocker lock(&shared->mutex);
+    std::lock_guard lock(shared->mutex);
     return shared->requests;
 }
 
 bool LoopbackHttpServer::waitForRequests(int count, int timeoutMs) const
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker lock(&shared->mutex);
-    while (shared->requests.size() < count) {
-        if (!shared->arrived.wait(&shared->mutex, deadline))
-            return shared->requests.size() >= count;
-    }
-    return true;
+    std::unique_lock lock(shared->mutex);
+    return shared->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return shared->requests.size() >= count; });
 }
 
 } // namespace quilvaron::test

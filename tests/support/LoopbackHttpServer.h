@@ -4,7 +4,6 @@
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -27,6 +26,13 @@ public:
         QByteArray body = "{}";
         QByteArray contentType = "application/json";
         bool neverAnswer = false; // keep the connection open and say nothing
+
+        static Reply silence()
+        {
+            Reply reply;
+            reply.neverAnswer = true;
+            return reply;
+        }
     };
     using Responder = std::function<Reply(const Request&)>;
 
@@ -48,9 +54,9 @@ public:
 private:
     struct Shared;
     class Worker;
+    class Thread;
     std::shared_ptr<Shared> shared;
-    QThread thread;
-    Worker* worker = nullptr;
+    std::unique_ptr<Thread> thread;
     quint16 port = 0;
 };
 

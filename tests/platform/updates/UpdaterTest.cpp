@@ -157,11 +157,7 @@ TEST_F(UpdaterTest, AMalformedOrFailingFeedEndsWithTheError)
 TEST_F(UpdaterTest, AFeedThatNeverAnswersEndsTheCheckAfterTheTimeout)
 {
     UpdatesModel::setFeedTimeout(300);
-    server.setResponder([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.neverAnswer = true;
-        return reply;
-    });
+    server.setResponder([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply::silence(); });
     check();
     ASSERT_TRUE(UpdatesModel::windowShown());
     EXPECT_EQ(UpdatesModel::windowMessage(), "The update feed did not answer in time.");
@@ -180,11 +176,7 @@ TEST_F(UpdaterTest, WithoutAFeedTheWindowSaysSoAndNothingIsFetched)
 
 TEST_F(UpdaterTest, ACheckIsIgnoredWhileOneRuns)
 {
-    server.setResponder([](const LoopbackHttpServer::Request&) {
-        LoopbackHttpServer::Reply reply;
-        reply.neverAnswer = true;
-        return reply;
-    });
+    server.setResponder([](const LoopbackHttpServer::Request&) { return LoopbackHttpServer::Reply::silence(); });
     UpdatesModel::setFeedTimeout(300);
     controller->checkForUpdates(nullptr);
     controller->checkForUpdates(nullptr);
