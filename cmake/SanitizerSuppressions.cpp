@@ -49,13 +49,3 @@ extern "C" const char* __lsan_default_options()
 {
     return "print_suppressions=0";
 }
-
-// ThreadSanitizer: memory that Qt allocates and frees inside its own
-// libraries (Qt Network's HTTP thread taking over a request from the thread
-// that made it, for one) is handed over under Qt's own locks, which are not
-// instrumented here; the allocator calls made from those libraries are left
-// out. Every access from our own code is still checked.
-extern "C" const char* __tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
