@@ -166,10 +166,10 @@ void App::startAnalyticsAndUpdates()
 {
     analytics = Analytics::create(this);
     if (analytics && analytics->enabled()) {
-        // The saved look and preset, not this run's command-line overrides.
         analytics->property(QStringLiteral("app_version"), QStringLiteral(QUILVARON_VERSION));
         analytics->property(QStringLiteral("os"), QSysInfo::productType());
         analytics->property(QStringLiteral("os_version"), QSysInfo::productVersion());
+        // The saved look and preset, not this run's command-line overrides.
         analytics->property(QStringLiteral("look"), settings.vizStyle());
         analytics->property(QStringLiteral("gradient"), settings.gradientId());
         analytics->event(QStringLiteral("launch"), {});
