@@ -1,0 +1,78 @@
+#include "LineRenderer.h"
+
+#include "FrameState.h"
+#include "LookBasics.h"
+#include "Palette.h"
+#include "RenderStyle.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quilvaron {
+namespace {
+
+constexpr int maxLines = 512;
+// How fast a line turns white as its level rises.
+constexpr double whitening = 1.3;
+
+QColor lineColour(const QColor& base, double brightness, double opacity)
+{
+    const double towardsWhite = std::pow(brightness, whitening);
+    auto lift = [towardsWhite](float c) { return float(c + (1.0 - c) * towardsWhite); };
+    return QColor::fromRgbF(lift(base.redF()), lift(base.greenF()), lift(base.blueF()),
+                            float(std::clamp(opacity * brightness, 0.0, 1.0)));
+}
+
+} // namespace
+
+void LineRenderer::render(const FrameState& frame, const RenderStyle& style, double heightPt, double dpr,
+                          QImage& target)
+{
+    if (target.isNull())
+        return;
+    target.setDevicePixelRatio(1.0);
+    target.fill(Qt::transparent);
+    const double width = target.width();
+    const double height = target.height();
+    if (width < 1 || height < 1)
+        return;
+
+    const RenderStyle::Lines& group = style.lines;
+    const int n = std::clamp(group.count, 1, maxLines);
+    if (levels.size() != size_t(n))
+        levels.assign(size_t(n), 0.0f);
+    const double opacity = presenceOpacity(style, frame);
+
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+
+    const double inset = group.verticalInset * height;
+    const double centreY = height / 2;
+    const double halfSpan = (height - 2 * inset) / 2;
+    const double lineWidth = std::max(group.widthPt * dpr, 1.0);
+    const double spacing = width / (n + 1);
+    const auto attack = float(group.attack);
+    const auto release = float(group.release);
+
+    for (int i = 0; i < n; ++i) {
+        const float u = group.count >= 2 ? float(i) / float(n - 1) : 0.0f;
+        const float aim = bandLevelAt(frame, u);
+        float& level = levels[size_t(i)];
+        level += (aim - level) * (aim > level ? attack : release);
+
+        const double shaped = std::pow(std::max(double(level), 0.0), group.gamma);
+        const double brightness = group.floorLevel + (1.0 - group.floorLevel) * shaped;
+        const QColor base = style.rainbow ? Palette::rainbowAt(u) : style.bottomColor;
+        const double halfLength =
+            halfSpan * (1.0 - group.heightResponse + group.heightResponse * brightness);
+        const double left = std::round((i + 1) * spacing - lineWidth / 2);
+        painter.fillRect(QRectF(left, centreY - halfLength, lineWidth, 2 * halfLength),
+                         lineColour(base, brightness, opacity));
+    }
+}
+
+} // namespace quilvaron
