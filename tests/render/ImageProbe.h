@@ -24,4 +24,8 @@ double hueAt(const QImage& image, int x, int y);
 // The largest difference of one channel, unpremultiplied, alpha included.
 int channelDistance(const QColor& a, const QColor& b);
 
+// The largest difference of one premultiplied channel between two images of
+// the same size.
+int largestChannelDifference(const QImage& a, const QImage& b);
+
 } // namespace quilvaron::test
