@@ -1,12 +1,12 @@
 #include "RidgeRenderer.h"
 
 #include "FrameState.h"
+#include "GradientTable.h"
 #include "LookBasics.h"
 #include "Palette.h"
 #include "RenderStyle.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +120,9 @@ void RidgeRenderer::render(const FrameState& frame, const RenderStyle& style, do
         pushRow(frame, style);
         lastFrameIndex = frame.frameIndex;
     }
+    // Drawn pixel by pixel in this one format.
+    if (target.format() != QImage::Format_ARGB32_Premultiplied)
+        target.convertTo(QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(1.0);
     target.fill(Qt::transparent);
     const int width = target.width();
@@ -136,13 +139,13 @@ void RidgeRenderer::render(const FrameState& frame, const RenderStyle& style, do
         gradient = QLinearGradient(QPointF(0.0, 0.0), QPointF(width, 0.0));
         gradient.setColorAt(0.0, style.bottomColor);
         gradient.setColorAt(1.0, style.topColor);
+        sampleGradient(gradient, width, Qt::Horizontal, 1.0, gradientTable);
         cachedWidth = width;
         cachedTop = style.topColor;
         cachedBottom = style.bottomColor;
     }
 
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing, group.antialias);
+    const bool antialiased = group.antialias;
     const double opacity = presenceOpacity(style, frame);
     const double baseY = group.baseline * height;
     const double horizonY = group.horizon * height;
@@ -162,44 +165,59 @@ void RidgeRenderer::render(const FrameState& frame, const RenderStyle& style, do
     const double centreX = width - (leftmost + rightmost) / 2;
     auto positionOf = [segments](int j) { return segments > 0 ? double(j) / segments : 0.0; };
 
+    // Nearer rows over farther ones.
     points.resize(size_t(std::max(segments + 1, drawn)));
-    QPen pen(Qt::white, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     for (int i = drawn - 1; i >= 0; --i) {
         const Row& row = rows[size_t(i)];
         const float* levels = displayRow(i);
         for (int j = 0; j <= segments; ++j)
             points[size_t(j)] = pointOf(levels, bands, positionOf(j), row, centreX, baseY, horizonY, amplitude);
-        painter.setOpacity(row.fade * opacity);
-        pen.setWidthF(row.penWidth);
-        pen.setColor(style.rainbow ? Palette::rainbowAt(row.depth) : QColor(Qt::white));
-        painter.setPen(pen);
-        painter.drawPolyline(points.data(), segments + 1);
+        PolylineStroker::Paint paint;
+        paint.solid = style.rainbow ? qPremultiply(Palette::rainbowAt(row.depth).rgba()) : qRgb(255, 255, 255);
+        stroker.stroke(target, points.data(), segments + 1, row.penWidth, paint, row.fade * opacity, antialiased);
     }
 
     if (const int stride = group.columnStride; stride >= 1 && drawn >= 2) {
-        painter.setOpacity(opacity * group.columnOpacity);
-        pen.setWidthF(std::max(dpr * group.lineWidthPt * columnPenShare, minColumnPen));
-        pen.setColor(Qt::white);
-        painter.setPen(pen);
+        const double penWidth = std::max(dpr * group.lineWidthPt * columnPenShare, minColumnPen);
+        if (style.rainbow && rainbowRamp.empty()) {
+            QLinearGradient rainbow(QPointF(0.0, 0.0), QPointF(256.0, 0.0));
+            Palette::addRainbowStops(rainbow);
+            sampleGradient(rainbow, 256, Qt::Horizontal, 1.0, rainbowRamp);
+        }
         for (int c = 0; c <= segments; c += stride) {
             for (int i = 0; i < drawn; ++i)
                 points[size_t(i)] = pointOf(displayRow(i), bands, positionOf(c), rows[size_t(i)], centreX, baseY,
                                             horizonY, amplitude);
+            PolylineStroker::Paint paint;
+            paint.solid = qRgb(255, 255, 255);
             if (style.rainbow) {
-                QLinearGradient along(points[0], points[size_t(drawn - 1)]);
-                Palette::addRainbowStops(along);
-                pen.setBrush(along);
-                painter.setPen(pen);
+                paint.ramp = rainbowRamp.data();
+                paint.from = points[0];
+                paint.to = points[size_t(drawn - 1)];
             }
-            painter.drawPolyline(points.data(), drawn);
+            stroker.stroke(target, points.data(), drawn, penWidth, paint, opacity * group.columnOpacity,
+                           antialiased);
         }
     }
 
-    if (!style.rainbow) {
-        // Every drawn pixel keeps its alpha and takes the gradient's colour.
-        painter.setOpacity(1.0);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRect(0, 0, width, height), gradient);
+    if (!style.rainbow)
+        recolour(target);
+}
+
+void RidgeRenderer::recolour(QImage& target) const
+{
+    // Source-in: every drawn pixel keeps its alpha and takes the gradient's
+    // colour at its column.
+    for (int y = 0; y < target.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = 0; x < target.width(); ++x) {
+            const unsigned alpha = qAlpha(pixels[x]);
+            if (alpha == 0)
+                continue;
+            const QRgb colour = gradientTable[size_t(x)];
+            auto channel = [&](int shift) { return ((((colour >> shift) & 0xff) * alpha + 127) / 255) << shift; };
+            pixels[x] = channel(24) | channel(16) | channel(8) | channel(0);
+        }
     }
 }
 

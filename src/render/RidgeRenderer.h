@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PolylineStroker.h"
 #include "Visualiser.h"
 
 #include <QColor>
@@ -65,10 +66,17 @@ private:
     std::vector<QPointF> points;
     std::vector<Row> rows;
 
+    void recolour(QImage& target) const;
+
     QLinearGradient gradient;
     QColor cachedTop;
     QColor cachedBottom;
     std::int32_t cachedWidth = -1;
+    // The gradient as drawn: one premultiplied colour per image column.
+    std::vector<QRgb> gradientTable;
+    // The rainbow along a column line, front to back.
+    std::vector<QRgb> rainbowRamp;
+    PolylineStroker stroker;
 };
 
 } // namespace quilvaron

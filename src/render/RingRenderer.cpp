@@ -2,10 +2,10 @@
 
 #include "FrameState.h"
 #include "LookBasics.h"
+#include "PixelBlend.h"
 #include "RenderStyle.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +85,60 @@ void RingRenderer::placePoints(const Geometry& g, double scale, QPointF shift)
     }
 }
 
+void RingRenderer::fillInside(QImage& target, const Geometry& g, QRgb colour) const
+{
+    // Every ray from the centre crosses the curve once, so a pixel's
+    // coverage follows from how far inside the curve's radius at its angle
+    // it lies; only pixels near the curve need that angle.
+    const int n = int(positions.size());
+    auto radiusOf = [&](int k) { return positions[size_t(k)] * g.reach + g.baseRadius; };
+    double smallest = radiusOf(0);
+    double largest = smallest;
+    for (int k = 1; k < n; ++k) {
+        smallest = std::min(smallest, radiusOf(k));
+        largest = std::max(largest, radiusOf(k));
+    }
+    const double inner = std::max(smallest - 1.0, 0.0);
+    const double outer = largest + 1.0;
+    const double segmentsPerRadian = n / (2.0 * std::numbers::pi);
+    const int firstRow = std::max(int(std::floor(g.centre.y() - outer)), 0);
+    const int lastRow = std::min(int(std::ceil(g.centre.y() + outer)), target.height() - 1);
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const double fy = y + 0.5 - g.centre.y();
+        if (std::abs(fy) >= outer)
+            continue;
+        const double half = std::sqrt(outer * outer - fy * fy);
+        const int firstColumn = std::max(int(std::floor(g.centre.x() - half)), 0);
+        const int lastColumn = std::min(int(std::ceil(g.centre.x() + half)), target.width() - 1);
+        auto* pixels = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            const double fx = x + 0.5 - g.centre.x();
+            const double distanceSquared = fx * fx + fy * fy;
+            double coverage = 1.0;
+            if (distanceSquared > inner * inner) {
+                // Segment 0 is at the top and the angle grows clockwise.
+                double along = (std::atan2(fy, fx) + std::numbers::pi / 2) * segmentsPerRadian;
+                if (along < 0)
+                    along += n;
+                const int k = std::min(int(along), n - 1);
+                const double f = along - k;
+                const double radius = (1 - f) * radiusOf(k) + f * radiusOf((k + 1) % n);
+                coverage = std::clamp(radius - std::sqrt(distanceSquared) + 0.5, 0.0, 1.0);
+            }
+            if (coverage > 0.0)
+                pixels[x] = blendOver(pixels[x], colour, float(coverage));
+        }
+    }
+}
+
 void RingRenderer::render(const FrameState& frame, const RenderStyle& style, double heightPt, double dpr,
                           QImage& target)
 {
     if (target.isNull())
         return;
+    // Drawn pixel by pixel in this one format.
+    if (target.format() != QImage::Format_ARGB32_Premultiplied)
+        target.convertTo(QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(1.0);
     target.fill(Qt::transparent);
     if (target.width() < 1 || target.height() < 1)
@@ -111,27 +160,20 @@ void RingRenderer::render(const FrameState& frame, const RenderStyle& style, dou
         stepSpring(positions[size_t(k)], velocities[size_t(k)], bandLevelAt(frame, across), stiffness, damping);
     }
 
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing);
     const Geometry g = geometryFor(style, target.size(), dpr);
     const double opacity = presenceOpacity(style, frame);
 
-    placePoints(g, 1.0, QPointF());
     QColor fill = style.bottomColor.darker(fillDarkening);
     fill.setAlphaF(float(std::clamp(group.fillOpacity * opacity, 0.0, 1.0)));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawPolygon(points.data(), int(points.size()));
+    fillInside(target, g, qPremultiply(fill.rgba()));
 
-    painter.setBrush(Qt::NoBrush);
-    const auto strokeAlpha = float(std::clamp(group.layerOpacity * opacity, 0.0, 1.0));
+    const double strokeOpacity = std::clamp(group.layerOpacity * opacity, 0.0, 1.0);
     for (const Layer& layer : layers) {
         placePoints(g, 1.0 + layer.separationFactor * group.separation,
                     QPointF(layer.dx * g.offset, layer.dy * g.offset));
-        QColor colour = QColor::fromRgb(layer.colour);
-        colour.setAlphaF(strokeAlpha);
-        painter.setPen(QPen(colour, g.penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
-        painter.drawPolyline(points.data(), int(points.size()));
+        PolylineStroker::Paint paint;
+        paint.solid = layer.colour;
+        stroker.stroke(target, points.data(), int(points.size()), g.penWidth, paint, strokeOpacity);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PolylineStroker.h"
 #include "Visualiser.h"
 
 #include <QPointF>
+#include <QRgb>
 #include <QSize>
 
 #include <vector>
@@ -44,11 +46,14 @@ public:
 
 private:
     void placePoints(const Geometry& geometry, double scale, QPointF shift);
+    // Fills the inside of the unshifted curve.
+    void fillInside(QImage& target, const Geometry& geometry, QRgb colour) const;
 
     std::vector<float> positions;
     std::vector<float> velocities;
     // The closed curve: one point per segment and the first once more.
     std::vector<QPointF> points;
+    PolylineStroker stroker;
 };
 
 } // namespace quilvaron

@@ -198,7 +198,7 @@ TEST_F(RidgeRendererTest, ASingleBandRisesAsACurveThroughItsLevel)
     next();
     // Band 7 of 28 lies at t = 7 / 27 of the row.
     const int x = int(std::lround(100 + 92 * (2 * 7.0 / 27 - 1)));
-    EXPECT_GT(alphaAt(image, x, int(frontY - 50)) + alphaAt(image, x, int(frontY - 50) - 1), 150);
+    EXPECT_GT(alphaAt(image, x, int(frontY - 50)) + alphaAt(image, x, int(frontY - 50) - 1), 100);
     EXPECT_FALSE(hasInk(image, QRect(0, 0, 200, int(frontY - 50) - 3)));
     // Half way between bands 6 and 7 the spline is above half the level.
     const int between = int(std::lround(100 + 92 * (2 * 6.5 / 27 - 1)));

@@ -1,11 +1,17 @@
 #include "FrameState.h"
 #include "ImageProbe.h"
+#include "LookBasics.h"
 #include "Palette.h"
 #include "RenderStyle.h"
 #include "RingRenderer.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
 
 using namespace quilvaron;
 using namespace quilvaron::test;
@@ -202,4 +208,75 @@ TEST_F(RingRendererTest, AWideTargetIsDrawnInItsMiddle)
     EXPECT_FALSE(hasInk(image, QRect(91 + 16, 0, 91 - 16, 44)));
     EXPECT_GT(alphaAt(image, 91, 9), 100);
     EXPECT_GT(alphaAt(image, 91, 22), 100);
+}
+
+TEST_F(RingRendererTest, LooksLikeTheSameRingDrawnByAGeneralPainter)
+{
+    for (int i = 0; i < 28; ++i)
+        frame.levels[i] = i % 4 == 0 ? 1.0f : 0.2f;
+    frame.presence = 0.7f;
+    const QSize size(108, 108);
+    draw(1, size);
+
+    // The same curves, from springs that took one step from rest.
+    const RingRenderer::Geometry g = RingRenderer::geometryFor(style, size, dpr);
+    const int n = 180;
+    std::vector<float> positions(n);
+    for (int k = 0; k < n; ++k) {
+        float velocity = 0.0f;
+        const float u = float(k) / n;
+        stepSpring(positions[size_t(k)], velocity, bandLevelAt(frame, 2.0f * std::min(u, 1.0f - u)), 0.18f, 0.88f);
+    }
+    auto curve = [&](double scale, QPointF shift) {
+        std::vector<QPointF> points;
+        for (int j = 0; j <= n; ++j) {
+            const double a = 2 * std::numbers::pi * (j % n) / n - std::numbers::pi / 2;
+            const double r = positions[size_t(j % n)] * scale * g.reach + g.baseRadius;
+            points.push_back(g.centre + QPointF(r * std::cos(a), r * std::sin(a)) + shift);
+        }
+        return points;
+    };
+    const double q = presenceOpacity(style, frame);
+    QImage reference(size, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::transparent);
+    QPainter painter(&reference);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor fill = style.bottomColor.darker(320);
+    fill.setAlphaF(float(0.55 * q));
+    painter.setBrush(fill);
+    const std::vector<QPointF> inside = curve(1.0, QPointF());
+    painter.drawPolygon(inside.data(), int(inside.size()));
+    painter.setBrush(Qt::NoBrush);
+    const double o = g.offset;
+    const struct {
+        double scale;
+        QPointF shift;
+        QColor colour;
+    } layers[] = {{1.22, {-o, -0.6 * o}, QColor(0, 200, 255)},
+                  {0.78, {o, -0.6 * o}, QColor(255, 0, 190)},
+                  {1.11, {0, o}, QColor(255, 220, 0)},
+                  {0.89, {0, -0.4 * o}, QColor(150, 120, 255)},
+                  {1.0, {0, 0}, QColor(255, 255, 255)}};
+    for (const auto& layer : layers) {
+        QColor colour = layer.colour;
+        colour.setAlphaF(float(0.9 * q));
+        painter.setPen(QPen(colour, g.penWidth, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        const std::vector<QPointF> points = curve(layer.scale, layer.shift);
+        painter.drawPolyline(points.data(), int(points.size()));
+    }
+    painter.end();
+
+    double inkOurs = 0;
+    double inkTheirs = 0;
+    double difference = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            inkOurs += alphaAt(image, x, y);
+            inkTheirs += alphaAt(reference, x, y);
+            difference += std::abs(alphaAt(image, x, y) - alphaAt(reference, x, y));
+        }
+    EXPECT_NEAR(inkOurs, inkTheirs, 0.03 * inkTheirs);
+    EXPECT_LE(difference / (size.width() * size.height()), 3.0);
+    EXPECT_LE(largestChannelDifference(image, reference), 110);
 }
