@@ -1,6 +1,7 @@
 // One frame of each painter look at the menu-bar size (182 x 44 px at dpr 2)
 // and at the size of the expanded notch panel (714 x 108 px), default style,
 // with the allocations each steady-state frame makes.
+#include "AllocationCount.h"
 #include "FrameState.h"
 #include "LineRenderer.h"
 #include "MirrorRenderer.h"
@@ -13,26 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace quilvaron;
 
@@ -64,13 +47,13 @@ void drawFrames(benchmark::State& state, QSize pixels, const char* preset = "sig
     std::uint32_t index = 1;
     for (int i = 0; i < 200; ++i) // fill the history, warm the caches
         look.render(frameAt(index++), style, heightPt, dpr, image);
-    const long long before = allocations.load();
+    const long long before = bench::allocationCount();
     for (auto _ : state) {
         look.render(frameAt(index++), style, heightPt, dpr, image);
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["allocations/frame"] =
-        benchmark::Counter(double(allocations.load() - before) / double(std::max<benchmark::IterationCount>(
+        benchmark::Counter(double(bench::allocationCount() - before) / double(std::max<benchmark::IterationCount>(
                                state.iterations(), 1)));
     state.SetLabel(QStringLiteral("%1 x %2 px").arg(pixels.width()).arg(pixels.height()).toStdString());
 }

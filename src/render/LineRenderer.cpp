@@ -3,10 +3,10 @@
 #include "FrameState.h"
 #include "LookBasics.h"
 #include "Palette.h"
+#include "PixelBlend.h"
 #include "RenderStyle.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +26,21 @@ QColor lineColour(const QColor& base, double brightness, double opacity)
                             float(std::clamp(opacity * brightness, 0.0, 1.0)));
 }
 
+// Fills the pixels a painter without antialiasing fills for that
+// rectangle: its edges rounded to the nearest pixel boundary.
+void fillAliased(QImage& target, double left, double top, double width, double height, QRgb colour)
+{
+    const int x0 = std::max(qRound(left), 0);
+    const int x1 = std::min(qRound(left + width), target.width());
+    const int y0 = std::max(qRound(top), 0);
+    const int y1 = std::min(qRound(top + height), target.height());
+    for (int y = y0; y < y1; ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; ++x)
+            pixels[x] = blendOver(pixels[x], colour, 1.0f);
+    }
+}
+
 } // namespace
 
 void LineRenderer::render(const FrameState& frame, const RenderStyle& style, double heightPt, double dpr,
@@ -33,22 +48,16 @@ void LineRenderer::render(const FrameState& frame, const RenderStyle& style, dou
 {
     if (target.isNull())
         return;
-    target.setDevicePixelRatio(1.0);
-    target.fill(Qt::transparent);
+    if (!clearForDrawing(target))
+        return;
     const double width = target.width();
     const double height = target.height();
-    if (width < 1 || height < 1)
-        return;
 
     const RenderStyle::Lines& group = style.lines;
     const int n = std::clamp(group.count, 1, maxLines);
     if (levels.size() != size_t(n))
         levels.assign(size_t(n), 0.0f);
     const double opacity = presenceOpacity(style, frame);
-
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
 
     const double inset = group.verticalInset * height;
     const double centreY = height / 2;
@@ -70,8 +79,8 @@ void LineRenderer::render(const FrameState& frame, const RenderStyle& style, dou
         const double halfLength =
             halfSpan * (1.0 - group.heightResponse + group.heightResponse * brightness);
         const double left = std::round((i + 1) * spacing - lineWidth / 2);
-        painter.fillRect(QRectF(left, centreY - halfLength, lineWidth, 2 * halfLength),
-                         lineColour(base, brightness, opacity));
+        fillAliased(target, left, centreY - halfLength, lineWidth, 2 * halfLength,
+                    qPremultiply(lineColour(base, brightness, opacity).rgba()));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "FrameState.h"
 #include "RenderStyle.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,16 @@ constexpr float maxSpeed = 0.5f;
 constexpr float maxOvershoot = 1.4f;
 
 } // namespace
+
+bool clearForDrawing(QImage& target)
+{
+    // The looks draw pixel by pixel in this one format.
+    if (target.format() != QImage::Format_ARGB32_Premultiplied)
+        target.convertTo(QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(1.0);
+    target.fill(Qt::transparent);
+    return target.width() >= 1 && target.height() >= 1;
+}
 
 double presenceOpacity(const RenderStyle& style, const FrameState& frame)
 {

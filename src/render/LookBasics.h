@@ -1,5 +1,7 @@
 #pragma once
 
+class QImage;
+
 namespace quilvaron {
 
 struct FrameState;
@@ -7,6 +9,10 @@ struct RenderStyle;
 
 // What the painter-drawn looks share: the opacity that follows presence, the
 // bands that count, the level between two bands and the damped springs.
+
+// Readies a frame's image: 32-bit premultiplied ARGB, device pixel ratio 1,
+// all transparent. False when it has no pixels to draw into.
+bool clearForDrawing(QImage& target);
 
 // idleOpacity at rest, 1 at full presence.
 double presenceOpacity(const RenderStyle& style, const FrameState& frame);

@@ -44,15 +44,10 @@ void MirrorRenderer::render(const FrameState& frame, const RenderStyle& style, d
 {
     if (target.isNull())
         return;
-    // Drawn pixel by pixel in this one format.
-    if (target.format() != QImage::Format_ARGB32_Premultiplied)
-        target.convertTo(QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(1.0);
-    target.fill(Qt::transparent);
+    if (!clearForDrawing(target))
+        return;
     const int width = target.width();
     const int height = target.height();
-    if (width < 1 || height < 1)
-        return;
 
     const RenderStyle::Mirror& group = style.mirror;
     const int n = std::clamp(group.count, 1, maxBars);

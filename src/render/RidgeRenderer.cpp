@@ -120,15 +120,10 @@ void RidgeRenderer::render(const FrameState& frame, const RenderStyle& style, do
         pushRow(frame, style);
         lastFrameIndex = frame.frameIndex;
     }
-    // Drawn pixel by pixel in this one format.
-    if (target.format() != QImage::Format_ARGB32_Premultiplied)
-        target.convertTo(QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(1.0);
-    target.fill(Qt::transparent);
+    if (!clearForDrawing(target))
+        return;
     const int width = target.width();
     const int height = target.height();
-    if (width < 1 || height < 1)
-        return;
 
     const RenderStyle::Ridge& group = style.ridge;
     const int bands = usedBandCount(frame);

@@ -136,12 +136,7 @@ void RingRenderer::render(const FrameState& frame, const RenderStyle& style, dou
 {
     if (target.isNull())
         return;
-    // Drawn pixel by pixel in this one format.
-    if (target.format() != QImage::Format_ARGB32_Premultiplied)
-        target.convertTo(QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(1.0);
-    target.fill(Qt::transparent);
-    if (target.width() < 1 || target.height() < 1)
+    if (!clearForDrawing(target))
         return;
 
     const RenderStyle::Ring& group = style.ring;

@@ -5,6 +5,7 @@
 #include "RenderStyle.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,19 +31,6 @@ protected:
         return image;
     }
 
-    // Columns of one image row that hold ink, as runs of neighbouring columns.
-    int inkRuns(int row) const
-    {
-        int runs = 0;
-        bool inside = false;
-        for (int x = 0; x < image.width(); ++x) {
-            const bool ink = alphaAt(image, x, row) > 0;
-            runs += ink && !inside ? 1 : 0;
-            inside = ink;
-        }
-        return runs;
-    }
-
     int lineLeft(int i, int n, double width, double lineWidth) const
     {
         return int(std::round((i + 1) * width / (n + 1) - lineWidth / 2));
@@ -61,7 +49,7 @@ TEST_F(LineRendererTest, AtSilenceEveryLineKeepsItsShortestLengthAtTheFloorsAlph
     draw();
     // Span 44 - 2 x 4.4 px; half length 17.6 x (0.75 + 0.25 x 0.08) = 13.552
     // about the middle: rows 8.448 .. 35.552.
-    EXPECT_EQ(inkRuns(22), 48);
+    EXPECT_EQ(inkRunsInRow(image, 22), 48);
     for (int i = 0; i < 48; ++i) {
         SCOPED_TRACE(i);
         const int column = lineLeft(i, 48, 182, 1.2);
@@ -113,7 +101,7 @@ TEST_F(LineRendererTest, CountsAreClampedToOneAndFiveHundredTwelve)
         frame.levels[0] = 1.0f;
         frame.levels[27] = 0.0f;
         draw(QSize(182, 44), 2.0, 40);
-        EXPECT_EQ(inkRuns(22), 1);
+        EXPECT_EQ(inkRunsInRow(image, 22), 1);
         EXPECT_EQ(rowsAbove(image, 90, 0), 36) << "one line at the centre, following band 0";
         frame.levels[0] = 0.0f;
         frame.levels[27] = 1.0f;
@@ -122,7 +110,7 @@ TEST_F(LineRendererTest, CountsAreClampedToOneAndFiveHundredTwelve)
     }
     style.lines.count = 1000;
     draw(QSize(2052, 20), 1.0); // 4 px apart
-    EXPECT_EQ(inkRuns(10), 512);
+    EXPECT_EQ(inkRunsInRow(image, 10), 512);
 }
 
 TEST_F(LineRendererTest, LinesAreAtLeastOnePixelWide)
@@ -160,4 +148,40 @@ TEST_F(LineRendererTest, ANullTargetIsLeftAlone)
     QImage null;
     renderer.render(frame, style, 22, 2, null);
     EXPECT_TRUE(null.isNull());
+}
+
+TEST_F(LineRendererTest, FillsThePixelsAGeneralPainterFillsWithoutAntialiasing)
+{
+    for (int i = 0; i < 28; ++i)
+        frame.levels[i] = 0.036f * float(i);
+    Palette::applyTo(style, "rainbow", Qt::black);
+    for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const QSize size(int(std::lround(91 * scale)), int(std::lround(22 * scale)));
+        LineRenderer fresh;
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        fresh.render(frame, style, 22.0, scale, image);
+
+        QImage reference(size, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        QPainter painter(&reference);
+        painter.setPen(Qt::NoPen);
+        const double inset = 0.1 * size.height();
+        const double halfSpan = (size.height() - 2 * inset) / 2;
+        const double w = std::max(0.6 * scale, 1.0);
+        for (int i = 0; i < 48; ++i) {
+            const float u = float(i) / 47.0f;
+            const float level = 0.85f * (0.036f * 27 * u);
+            const double e = 0.08 + 0.92 * std::pow(double(level), 1.5);
+            QColor c = Palette::rainbowAt(u);
+            const double white = std::pow(e, 1.3);
+            c = QColor::fromRgbF(float(c.redF() + (1 - c.redF()) * white), float(c.greenF() + (1 - c.greenF()) * white),
+                                 float(c.blueF() + (1 - c.blueF()) * white), float(e));
+            const double half = halfSpan * (0.75 + 0.25 * e);
+            const double left = std::round((i + 1) * size.width() / 49.0 - w / 2);
+            painter.fillRect(QRectF(left, size.height() / 2.0 - half, w, 2 * half), c);
+        }
+        painter.end();
+        EXPECT_LE(largestChannelDifference(image, reference), 2);
+    }
 }

@@ -122,14 +122,7 @@ TEST_F(MirrorRendererTest, BarsTakeTheGradientUnderThemFromLeftToRight)
     draw(100);
     const int first = barColumn(0, 48);
     const int last = barColumn(47, 48);
-    auto expected = [&](int x) {
-        const double t = (x + 0.5) / size.width();
-        const QColor a = style.bottomColor;
-        const QColor b = style.topColor;
-        return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
-                      int(std::lround(a.green() + (b.green() - a.green()) * t)),
-                      int(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
-    };
+    auto expected = [&](int x) { return between(style.bottomColor, style.topColor, (x + 0.5) / size.width()); };
     EXPECT_LE(channelDistance(image.pixelColor(first, 22), expected(first)), 3);
     EXPECT_LE(channelDistance(image.pixelColor(last, 22), expected(last)), 3);
 

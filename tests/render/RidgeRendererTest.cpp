@@ -45,20 +45,6 @@ protected:
         return image;
     }
 
-    // Separate runs of inked rows in a column: one per row of the landscape
-    // when the rows are flat and apart.
-    int rowRuns(int column) const
-    {
-        int runs = 0;
-        bool inside = false;
-        for (int y = 0; y < image.height(); ++y) {
-            const bool ink = alphaAt(image, column, y) > 0;
-            runs += ink && !inside ? 1 : 0;
-            inside = ink;
-        }
-        return runs;
-    }
-
     // The left and right ends of the ink in a row.
     std::pair<int, int> inkExtent(int row) const
     {
@@ -135,7 +121,7 @@ TEST_F(RidgeRendererTest, BeforeAnyRowTheFrontIsAFlatCentredLineOnTheBaseLine)
     style.ridge.skew = 0.1; // centred whatever the skew
     style.ridge.rowStride = 3;
     next();
-    EXPECT_EQ(rowRuns(100), 1);
+    EXPECT_EQ(inkRunsInColumn(image, 100), 1);
     EXPECT_GT(alphaAt(image, 100, int(frontY)) + alphaAt(image, 100, int(frontY) - 1), 200);
     const auto [left, right] = inkExtent(int(frontY));
     EXPECT_NEAR(left, 100 - 92, 1);
@@ -148,38 +134,38 @@ TEST_F(RidgeRendererTest, WithARowStrideOfThreeEveryThirdNewFrameAddsARow)
     const int column = 100;
     for (int i = 1; i <= 5; ++i) {
         next();
-        EXPECT_EQ(rowRuns(column), 1) << i;
+        EXPECT_EQ(inkRunsInColumn(image, column), 1) << i;
     }
     next();
-    EXPECT_EQ(rowRuns(column), 2) << "frame 6: the second row";
+    EXPECT_EQ(inkRunsInColumn(image, column), 2) << "frame 6: the second row";
     for (int i = 0; i < 5; ++i) {
         again();
-        EXPECT_EQ(rowRuns(column), 2) << "the same frame again adds nothing";
+        EXPECT_EQ(inkRunsInColumn(image, column), 2) << "the same frame again adds nothing";
     }
     next();
     next();
-    EXPECT_EQ(rowRuns(column), 2);
+    EXPECT_EQ(inkRunsInColumn(image, column), 2);
     next();
-    EXPECT_EQ(rowRuns(column), 3);
+    EXPECT_EQ(inkRunsInColumn(image, column), 3);
 }
 
 TEST_F(RidgeRendererTest, ABandCountChangeFlattensTheLandscape)
 {
     for (int i = 0; i < 3; ++i)
         next();
-    EXPECT_EQ(rowRuns(100), 3);
+    EXPECT_EQ(inkRunsInColumn(image, 100), 3);
     frame.bandCount = 20;
     next();
-    EXPECT_EQ(rowRuns(100), 1);
+    EXPECT_EQ(inkRunsInColumn(image, 100), 1);
     next();
-    EXPECT_EQ(rowRuns(100), 2);
+    EXPECT_EQ(inkRunsInColumn(image, 100), 2);
 }
 
 TEST_F(RidgeRendererTest, TheBackRowIsNarrowerAndFainter)
 {
     next();
     next();
-    ASSERT_EQ(rowRuns(100), 2);
+    ASSERT_EQ(inkRunsInColumn(image, 100), 2);
     const int backRow = int(std::floor(backY));
     const auto [left, right] = inkExtent(backRow);
     EXPECT_NEAR(right - left + 1, 2 * 92 / 5.0, 2);
@@ -223,14 +209,7 @@ TEST_F(RidgeRendererTest, TheGradientRunsFromTheBottomColourAtTheLeftToTheTopAtT
     style.ridge.lineWidthPt = 2.0; // 4 px
     next();
     const int row = int(frontY);
-    auto expected = [&](int x) {
-        const double t = (x + 0.5) / size.width();
-        const QColor a = style.bottomColor;
-        const QColor b = style.topColor;
-        return QColor(int(std::lround(a.red() + (b.red() - a.red()) * t)),
-                      int(std::lround(a.green() + (b.green() - a.green()) * t)),
-                      int(std::lround(a.blue() + (b.blue() - a.blue()) * t)));
-    };
+    auto expected = [&](int x) { return between(style.bottomColor, style.topColor, (x + 0.5) / size.width()); };
     for (const int x : {20, 100, 180}) {
         const QColor seen = image.pixelColor(x, row);
         ASSERT_GT(seen.alpha(), 200) << x;
@@ -274,5 +253,5 @@ TEST_F(RidgeRendererTest, ResetEmptiesTheHistory)
     next();
     renderer.reset();
     again(); // the same index counts as new after a reset
-    EXPECT_EQ(rowRuns(100), 1);
+    EXPECT_EQ(inkRunsInColumn(image, 100), 1);
 }
