@@ -203,9 +203,11 @@ void RidgeRenderer::recolour(QImage& target) const
 {
     // Source-in: every drawn pixel keeps its alpha and takes the gradient's
     // colour at its column.
-    for (int y = 0; y < target.height(); ++y) {
+    const int width = target.width();
+    const int height = target.height();
+    for (int y = 0; y < height; ++y) {
         auto* pixels = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = 0; x < target.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const unsigned alpha = qAlpha(pixels[x]);
             if (alpha == 0)
                 continue;

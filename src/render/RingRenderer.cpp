@@ -79,9 +79,8 @@ void RingRenderer::placePoints(const Geometry& g, double scale, QPointF shift)
     const int n = int(positions.size());
     for (int j = 0; j <= n; ++j) {
         const int k = j % n;
-        const double angle = 2.0 * std::numbers::pi * k / n - std::numbers::pi / 2.0;
         const double r = positions[size_t(k)] * scale * g.reach + g.baseRadius;
-        points[size_t(j)] = QPointF(g.centre.x() + r * std::cos(angle), g.centre.y() + r * std::sin(angle)) + shift;
+        points[size_t(j)] = g.centre + r * directions[size_t(k)] + shift;
     }
 }
 
@@ -145,6 +144,12 @@ void RingRenderer::render(const FrameState& frame, const RenderStyle& style, dou
         positions.assign(size_t(n), 0.0f);
         velocities.assign(size_t(n), 0.0f);
         points.resize(size_t(n) + 1);
+        // Segment 0 at the top, the angle growing clockwise on screen.
+        directions.resize(size_t(n));
+        for (int k = 0; k < n; ++k) {
+            const double angle = 2.0 * std::numbers::pi * k / n - std::numbers::pi / 2.0;
+            directions[size_t(k)] = QPointF(std::cos(angle), std::sin(angle));
+        }
     }
     const auto stiffness = float(group.stiffness);
     const auto damping = float(group.damping);

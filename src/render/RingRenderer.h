@@ -53,6 +53,8 @@ private:
     std::vector<float> velocities;
     // The closed curve: one point per segment and the first once more.
     std::vector<QPointF> points;
+    // The direction of each segment from the centre.
+    std::vector<QPointF> directions;
     PolylineStroker stroker;
 };
 
