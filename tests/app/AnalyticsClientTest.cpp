@@ -118,6 +118,8 @@ TEST_F(AnalyticsClientTest, TheFirstRunQueuesTheBeginSessionAndSendsItWithEveryF
         metrics["_device"] = QSysInfo::prettyProductName().toStdString();
     EXPECT_EQ(json::parse(fields["metrics"]), metrics);
 
+    // The behaviour settings are fetched at start on a thread of their own.
+    ASSERT_TRUE(server.waitForRequests(2));
     const auto fetches = requestsTo("/o/sdk");
     ASSERT_EQ(fetches.size(), 1) << "the behaviour settings at start";
     EXPECT_EQ(fetches[0].body.toStdString(),
