@@ -117,9 +117,8 @@ bool App::start()
     audioController->start();
 
     // A microphone that cannot start turns the setting off, so that later
-    // launches do not try it until the user switches it on again. A source
-    // with no microphone at all (no microphone ring) leaves the setting alone.
-    if (source->inputRing() && settings.inputEnabled() && !source->setInputEnabled(true))
+    // launches do not try it until the user switches it on again.
+    if (settings.inputEnabled() && !source->setInputEnabled(true))
         settings.setInputEnabled(false);
 
     double sampleRate = 48000.0;
