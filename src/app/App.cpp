@@ -5,6 +5,7 @@
 #include "DebugHud.h"
 #include "DspWorker.h"
 #include "MacNotchPresenter.h"
+#include "MeterSelection.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -130,6 +131,15 @@ bool App::start()
     QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
                               Q_ARG(uint, epoch));
     QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
+
+    if (qEnvironmentVariableIsSet("QUILVARON_METER_DEBUG")) {
+        auto* playingTimer = new QTimer(this);
+        playingTimer->setInterval(2000);
+        connect(playingTimer, &QTimer::timeout, this, [source] {
+            qInfo("quilvaron: playing: %s", qUtf8Printable(playingSummary(source->audioProcesses())));
+        });
+        playingTimer->start();
+    }
 
     if (options.verifyAudio) {
         auto* verifyTimer = new QTimer(this);

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "DevelopmentApplications.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
 #include "appkit/ApplicationModel.h"
@@ -48,9 +49,9 @@ int main(int argc, char** argv)
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
-    // The modelled audio hardware starts with an output device and a player,
-    // so that a run has something to capture.
-    quilvaron::coreaudio::installDevelopmentWorld();
+    // The modelled audio hardware starts with devices and a few playing
+    // applications, so that a run has something to capture and to meter.
+    quilvaron::nameDevelopmentApplications(quilvaron::coreaudio::installDevelopmentWorld());
 
     int exitCode = 1;
     {

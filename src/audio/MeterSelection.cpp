@@ -159,4 +159,15 @@ QList<AudioProcess> representApplications(QList<AudioProcess> processes)
     return processes;
 }
 
+QString playingSummary(QList<AudioProcess> processes)
+{
+    processes.removeIf([](const AudioProcess& process) { return process.name.isEmpty() || !process.audible; });
+    std::sort(processes.begin(), processes.end(),
+              [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
+    QStringList entries;
+    for (const AudioProcess& process : std::as_const(processes))
+        entries.append(QStringLiteral("%1 %2 dB").arg(process.name).arg(double(process.levelDb), 0, 'f', 1));
+    return entries.isEmpty() ? QStringLiteral("(nothing)") : entries.join(QStringLiteral(", "));
+}
+
 } // namespace quilvaron

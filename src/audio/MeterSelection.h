@@ -39,4 +39,8 @@ MeterChoice chooseMeteredProcesses(const QList<AudioProcess>& processes, int slo
 // keep their order.
 QList<AudioProcess> representApplications(QList<AudioProcess> processes);
 
+// The audible named records, loudest first, as "name -12.3 dB" joined by
+// ", "; "(nothing)" when there are none.
+QString playingSummary(QList<AudioProcess> processes);
+
 } // namespace quilvaron
