@@ -16,6 +16,10 @@
 #include <cmath>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace quilvaron {
 
 using namespace coreaudio;
@@ -31,6 +35,43 @@ const QString kMeterAggregateName = QStringLiteral("quilvaron Meter");
 const QString kMeterAggregateUidPrefix = QStringLiteral("com.veltragonics.quilvaron.meter.");
 
 static_assert(std::atomic<float>::is_always_lock_free);
+
+// Squares are added in single precision over short runs of 256 samples (16
+// running sums, in vector registers where the processor has them) and the
+// runs in double: one cycle of forty taps is over 300000 samples, and a run
+// this short loses nothing a level meter could show.
+double sumOfSquares(const float* samples, UInt32 n)
+{
+    constexpr UInt32 run = 256;
+    double total = 0.0;
+    UInt32 i = 0;
+    for (; i + run <= n; i += run) {
+        const float* block = samples + i;
+#if defined(__SSE2__)
+        __m128 sums[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        for (UInt32 j = 0; j < run; j += 16) {
+            for (int lane = 0; lane < 4; ++lane) {
+                const __m128 v = _mm_loadu_ps(block + j + 4 * lane);
+                sums[lane] = _mm_add_ps(sums[lane], _mm_mul_ps(v, v));
+            }
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])));
+        total += double(lanes[0]) + double(lanes[1]) + double(lanes[2]) + double(lanes[3]);
+#else
+        float sums[16] = {};
+        for (UInt32 j = 0; j < run; j += 16) {
+            for (UInt32 lane = 0; lane < 16; ++lane)
+                sums[lane] += block[j + lane] * block[j + lane];
+        }
+        for (const float sum : sums)
+            total += double(sum);
+#endif
+    }
+    for (; i < n; ++i)
+        total += double(samples[i]) * double(samples[i]);
+    return total;
+}
 
 } // namespace
 
@@ -268,10 +309,7 @@ OSStatus AudioLevelMeter::ioProc(AudioObjectID, const AudioBufferList* input, Au
         const UInt32 n = buffer.dataByteSize / sizeof(float);
         float rms = 0.0f;
         if (n >= 1 && buffer.data) {
-            double sum = 0.0;
-            for (UInt32 s = 0; s < n; ++s)
-                sum += double(buffer.data[s]) * double(buffer.data[s]);
-            const double mean = sum / double(n);
+            const double mean = sumOfSquares(buffer.data, n) / double(n);
             if (std::isfinite(mean) && mean > 0.0)
                 rms = float(std::sqrt(mean));
         }

@@ -281,11 +281,11 @@ void InputCapture::State::convert(const float* block, unsigned n)
     std::size_t k = 0;
     const double last = double(n) - 1.0;
     while (last > phase && k < capacity) {
-        const double whole = std::floor(phase);
-        const auto i = static_cast<long>(whole);
+        // The phase is at least -1, so flooring is truncation above 0.
+        const long i = phase < 0.0 ? -1 : static_cast<long>(phase);
         const float x0 = i < 0 ? previous : block[i];
         const float x1 = block[i + 1];
-        out[k++] = x0 + (x1 - x0) * float(phase - whole);
+        out[k++] = x0 + (x1 - x0) * float(phase - double(i));
         phase += step;
     }
     phase = std::max(phase - double(n), -1.0);
