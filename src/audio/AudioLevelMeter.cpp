@@ -116,7 +116,7 @@ void AudioLevelMeter::stop()
     tearDown();
 }
 
-void AudioLevelMeter::tearDown()
+void AudioLevelMeter::destroyAggregate()
 {
     if (d->ioProcId) {
         AudioDeviceStop(d->aggregate, d->ioProcId);
@@ -127,6 +127,11 @@ void AudioLevelMeter::tearDown()
         AudioHardwareDestroyAggregateDevice(d->aggregate);
         d->aggregate = kUnknownObject;
     }
+}
+
+void AudioLevelMeter::tearDown()
+{
+    destroyAggregate();
     for (const State::Tap& tap : std::as_const(d->taps))
         AudioHardwareDestroyProcessTap(tap.tap);
     d->taps.clear();
@@ -154,15 +159,7 @@ void AudioLevelMeter::setProcesses(const QList<uint>& processObjectIds)
 
     QElapsedTimer stopwatch;
     stopwatch.start();
-    if (d->ioProcId) {
-        AudioDeviceStop(d->aggregate, d->ioProcId);
-        AudioDeviceDestroyIOProcID(d->aggregate, d->ioProcId);
-        d->ioProcId = nullptr;
-    }
-    if (d->aggregate != kUnknownObject) {
-        AudioHardwareDestroyAggregateDevice(d->aggregate);
-        d->aggregate = kUnknownObject;
-    }
+    destroyAggregate();
     const qint64 destroyed = stopwatch.elapsed();
 
     int removed = 0;

@@ -45,6 +45,7 @@ public:
 
 private:
     struct State;
+    void destroyAggregate();
     void tearDown();
     // The linear level of the process, or a negative value when it is not metered.
     float linearLevel(uint processObjectId) const;

@@ -183,13 +183,8 @@ TEST_F(CaptureEndToEndTest, ANewDefaultOutputKeepsTheFramesComingAtItsRateWithAN
     ASSERT_EQ(controller->source()->sampleRate(), 48000.0);
 
     QSignalSpy format(controller.get(), &AudioController::formatChanged);
-    DeviceSpec headphones;
-    headphones.uid = QStringLiteral("HeadphonesUID");
-    headphones.name = QStringLiteral("Headphones");
-    headphones.outputChannels = 2;
-    headphones.nominalRate = 44100;
-    headphones.defaultOutput = true;
-    model().addDevice(headphones);
+    const AudioObjectID headphones = addOutput(QStringLiteral("HeadphonesUID"), QStringLiteral("Headphones"));
+    model().setNominalSampleRate(headphones, 44100);
     ASSERT_TRUE(format.wait(3000));
     EXPECT_EQ(format.back().at(0).toDouble(), 44100.0);
     EXPECT_EQ(format.back().at(1).toUInt(), 2u);
@@ -204,14 +199,7 @@ TEST_F(CaptureEndToEndTest, ANewDefaultOutputKeepsTheFramesComingAtItsRateWithAN
 
 TEST_F(CaptureEndToEndTest, TheMicrophoneShowsInTheBandsWhileItIsSwitchedOn)
 {
-    DeviceSpec microphone;
-    microphone.uid = QStringLiteral("MicUID");
-    microphone.name = QStringLiteral("Mic");
-    microphone.inputChannels = 1;
-    microphone.nominalRate = 44100;
-    microphone.defaultInput = true;
-    microphone.input = Signal::sine(3000.0, 0.3);
-    model().addDevice(microphone);
+    addMicrophone(QStringLiteral("MicUID"), 44100, Signal::sine(3000.0, 0.3));
     startCapture();
     AudioSource* source = controller->source();
     const int micBand = bandHolding(3000.0, source->sampleRate());

@@ -19,7 +19,7 @@ using quilvaron::test::LogCapture;
 
 namespace {
 
-constexpr UInt32 kBlock = 512;
+constexpr UInt32 kBlock = 512; // the buffer size of a new device
 
 class InputCaptureTest : public CaptureTest {
 protected:
@@ -27,20 +27,6 @@ protected:
     {
         CaptureTest::SetUp();
         model().setIOClock(IOClock::Manual);
-    }
-
-    AudioObjectID addMicrophone(const QString& uid, double rate, const Signal& input, bool isDefault = true,
-                                UInt32 channels = 1)
-    {
-        DeviceSpec spec;
-        spec.uid = uid;
-        spec.name = uid;
-        spec.inputChannels = channels;
-        spec.nominalRate = rate;
-        spec.bufferFrames = kBlock;
-        spec.defaultInput = isDefault;
-        spec.input = input;
-        return model().addDevice(spec);
     }
 
     // 0, 1, 2, ... at the rate: a ramp long enough never to loop in a test.
