@@ -50,8 +50,12 @@ int main(int argc, char** argv)
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
     // The modelled audio hardware starts with devices and a few playing
-    // applications, so that a run has something to capture and to meter.
-    quilvaron::nameDevelopmentApplications(quilvaron::coreaudio::installDevelopmentWorld());
+    // applications, so that a run has something to capture and to meter;
+    // QUILVARON_SILENT_WORLD=1 starts it with nothing playing.
+    const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+    quilvaron::nameDevelopmentApplications(world);
+    if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
+        quilvaron::coreaudio::silenceDevelopmentWorld(world);
 
     int exitCode = 1;
     {

@@ -86,4 +86,13 @@ DevelopmentWorld installDevelopmentWorld()
     return world;
 }
 
+void silenceDevelopmentWorld(const DevelopmentWorld& world)
+{
+    HardwareModel& model = HardwareModel::shared();
+    for (const DevelopmentProcess& process : world.processes)
+        model.setProcessRunningOutput(process.object, false);
+    model.setInputSignal(world.microphone, Signal::silence());
+    model.setInputSignal(world.usbMicrophone, Signal::silence());
+}
+
 } // namespace quilvaron::coreaudio

@@ -44,4 +44,9 @@ inline constexpr Int32 kDevelopmentPlayerPid = 4242;
 //   plays nothing.
 DevelopmentWorld installDevelopmentWorld();
 
+// Quiets the world through the model's controls, as a machine on which
+// nothing plays: every process stops running output and both microphones
+// hear exact silence. The devices stay, so capture starts as usual.
+void silenceDevelopmentWorld(const DevelopmentWorld& world);
+
 } // namespace quilvaron::coreaudio

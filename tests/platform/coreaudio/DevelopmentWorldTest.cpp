@@ -61,5 +61,33 @@ TEST_F(DevelopmentWorldTest, HasASecondDeviceEachWayAndApplicationsWithHelpers)
     EXPECT_EQ(playing, 3);
 }
 
+TEST_F(DevelopmentWorldTest, SilencedItKeepsItsDevicesButTheMixAndTheMicrophoneHearExactZeros)
+{
+    const DevelopmentWorld world = installDevelopmentWorld();
+    silenceDevelopmentWorld(world);
+    model().setIOClock(IOClock::Manual);
+
+    EXPECT_EQ(objectList(kSystemObject, kPropertyDeviceList),
+              (std::vector<AudioObjectID>{world.output, world.microphone, world.headphones, world.usbMicrophone}));
+    for (const DevelopmentProcess& process : world.processes)
+        EXPECT_EQ(propertyOr<UInt32>(process.object, kPropertyProcessIsRunningOutput, 1), 0u) << process.pid;
+
+    const AudioObjectID aggregate = makeAggregate(QStringLiteral("agg"), {makeTap(globalTap())});
+    IORecorder mix, microphone, usbMicrophone;
+    RunningProc mixProc, microphoneProc, usbMicrophoneProc;
+    ASSERT_TRUE(mixProc.start(aggregate, mix));
+    ASSERT_TRUE(microphoneProc.start(world.microphone, microphone));
+    ASSERT_TRUE(usbMicrophoneProc.start(world.usbMicrophone, usbMicrophone));
+    ASSERT_TRUE(model().runIOCycles(8));
+    for (IORecorder* recorder : {&mix, &microphone, &usbMicrophone}) {
+        std::lock_guard lock(recorder->mutex);
+        ASSERT_FALSE(recorder->samples.empty());
+        ASSERT_FALSE(recorder->samples.at(0).empty());
+        for (const auto& buffer : recorder->samples)
+            for (float sample : buffer)
+                ASSERT_EQ(sample, 0.0f);
+    }
+}
+
 } // namespace
 } // namespace quilvaron::coreaudio::test
