@@ -55,8 +55,9 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         App app(App::Options{});
         ASSERT_TRUE(app.start());
         EXPECT_TRUE(app.dspThreadObject().isRunning());
-        // The DSP thread and the capture device's IO thread.
-        EXPECT_EQ(threadsOfThisProcess(), before + 2);
+        // The DSP thread, the capture source's meter thread and the capture
+        // device's IO thread (no process is metered, so the meter has none).
+        EXPECT_EQ(threadsOfThisProcess(), before + 3);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);
