@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ VerifyRun runVerifyAudio(bool testSignal, bool meterDebug = false)
         environment.insert(QStringLiteral("QUILVARON_FAKE_AUDIO"), QStringLiteral("1"));
     if (meterDebug)
         environment.insert(QStringLiteral("QUILVARON_METER_DEBUG"), QStringLiteral("1"));
+    // Settings of its own, at their defaults (the microphone on), whatever
+    // an earlier test of this process saved.
+    const QTemporaryDir settings;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
 
     QProcess process;
     process.setProcessEnvironment(environment);
