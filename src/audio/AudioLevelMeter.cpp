@@ -48,15 +48,23 @@ double sumOfSquares(const float* samples, UInt32 n)
     for (; i + run <= n; i += run) {
         const float* block = samples + i;
 #if defined(__SSE2__)
-        __m128 sums[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+        // Four named sums, so that they stay in registers at every optimisation level.
+        __m128 s0 = _mm_setzero_ps();
+        __m128 s1 = _mm_setzero_ps();
+        __m128 s2 = _mm_setzero_ps();
+        __m128 s3 = _mm_setzero_ps();
         for (UInt32 j = 0; j < run; j += 16) {
-            for (int lane = 0; lane < 4; ++lane) {
-                const __m128 v = _mm_loadu_ps(block + j + 4 * lane);
-                sums[lane] = _mm_add_ps(sums[lane], _mm_mul_ps(v, v));
-            }
+            const __m128 v0 = _mm_loadu_ps(block + j);
+            const __m128 v1 = _mm_loadu_ps(block + j + 4);
+            const __m128 v2 = _mm_loadu_ps(block + j + 8);
+            const __m128 v3 = _mm_loadu_ps(block + j + 12);
+            s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
         }
         float lanes[4];
-        _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(sums[0], sums[1]), _mm_add_ps(sums[2], sums[3])));
+        _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
         total += double(lanes[0]) + double(lanes[1]) + double(lanes[2]) + double(lanes[3]);
 #else
         float sums[16] = {};
