@@ -7,6 +7,7 @@
 #include "DebugHud.h"
 #include "DspWorker.h"
 #include "MacNotchPresenter.h"
+#include "MeterSelection.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -120,9 +121,8 @@ bool App::start()
     audioController->start();
 
     // A microphone that cannot start turns the setting off, so that later
-    // launches do not try it until the user switches it on again. A source
-    // with no microphone at all (no microphone ring) leaves the setting alone.
-    if (source->inputRing() && settings.inputEnabled() && !source->setInputEnabled(true))
+    // launches do not try it until the user switches it on again.
+    if (settings.inputEnabled() && !source->setInputEnabled(true))
         settings.setInputEnabled(false);
 
     double sampleRate = 48000.0;
@@ -134,6 +134,15 @@ bool App::start()
     QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
                               Q_ARG(uint, epoch));
     QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
+
+    if (qEnvironmentVariableIsSet("QUILVARON_METER_DEBUG")) {
+        auto* playingTimer = new QTimer(this);
+        playingTimer->setInterval(2000);
+        connect(playingTimer, &QTimer::timeout, this, [source] {
+            qInfo("quilvaron: playing: %s", qUtf8Printable(playingSummary(source->audioProcesses())));
+        });
+        playingTimer->start();
+    }
 
     if (options.verifyAudio) {
         auto* verifyTimer = new QTimer(this);

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "DevelopmentApplications.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
 #include "appkit/ApplicationModel.h"
@@ -48,10 +49,11 @@ int main(int argc, char** argv)
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
-    // The modelled audio hardware starts with an output device and a player,
-    // so that a run has something to capture; QUILVARON_SILENT_WORLD=1 starts
-    // it with nothing playing.
+    // The modelled audio hardware starts with devices and a few playing
+    // applications, so that a run has something to capture and to meter;
+    // QUILVARON_SILENT_WORLD=1 starts it with nothing playing.
     const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+    quilvaron::nameDevelopmentApplications(world);
     if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
         quilvaron::coreaudio::silenceDevelopmentWorld(world);
 
