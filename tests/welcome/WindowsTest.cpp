@@ -31,9 +31,11 @@ protected:
         QSettings(QStringLiteral("Veltragonics"), kApplication).remove(QStringLiteral("app/welcomeShown"));
     }
 
-    std::unique_ptr<Windows> makeWindows()
+    // The splash as the menu shows it: until clicked.
+    QQuickWindow* showMenuSplash()
     {
-        return std::make_unique<Windows>(bridge, settings, [] { return QStringLiteral("Capture: probing"); });
+        windows->showSplash(0);
+        return windows->splashWindow();
     }
 
     static QQuickItem* findByType(QObject* root, const char* typePrefix)
@@ -55,13 +57,14 @@ protected:
     static inline const QString kApplication = QStringLiteral("quilvaron-windows-test");
     Settings settings{nullptr, kApplication};
     WelcomeBridge bridge;
+    // Made before each test's settings are in place; it reads them only when used.
+    std::unique_ptr<Windows> windows =
+        std::make_unique<Windows>(bridge, settings, [] { return QStringLiteral("Capture: probing"); });
 };
 
 TEST_F(WindowsTest, TheSplashLoadsFromTheResourcesWithItsMarks)
 {
-    auto windows = makeWindows();
-    windows->showSplash(0);
-    QQuickWindow* splash = windows->splashWindow();
+    QQuickWindow* splash = showMenuSplash();
     ASSERT_NE(splash, nullptr);
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(splash->size(), QSize(640, 480));
@@ -75,9 +78,7 @@ TEST_F(WindowsTest, TheSplashLoadsFromTheResourcesWithItsMarks)
 
 TEST_F(WindowsTest, TheSplashShowsTheVersionUnderTheLogotype)
 {
-    auto windows = makeWindows();
-    windows->showSplash(0);
-    QQuickWindow* splash = windows->splashWindow();
+    QQuickWindow* splash = showMenuSplash();
     ASSERT_NE(splash, nullptr);
     QQuickItem* version = nullptr;
     for (QQuickItem* item : splash->findChildren<QQuickItem*>()) {
@@ -97,9 +98,7 @@ TEST_F(WindowsTest, TheSplashShowsTheVersionUnderTheLogotype)
 
 TEST_F(WindowsTest, AClickInACutCornerDismissesTheSplash)
 {
-    auto windows = makeWindows();
-    windows->showSplash(0);
-    QQuickWindow* splash = windows->splashWindow();
+    QQuickWindow* splash = showMenuSplash();
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
     QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(1, 1));
@@ -109,9 +108,7 @@ TEST_F(WindowsTest, AClickInACutCornerDismissesTheSplash)
 
 TEST_F(WindowsTest, TheSplashIsMadeOnceAndShownAgain)
 {
-    auto windows = makeWindows();
-    windows->showSplash(0);
-    QQuickWindow* first = windows->splashWindow();
+    QQuickWindow* first = showMenuSplash();
     ASSERT_NE(first, nullptr);
     dismissAndWaitForClose(first);
     windows->showSplash(0);
@@ -122,9 +119,7 @@ TEST_F(WindowsTest, TheSplashIsMadeOnceAndShownAgain)
 
 TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
 {
-    auto windows = makeWindows();
-    windows->showSplash(0);
-    QQuickWindow* splash = windows->splashWindow();
+    QQuickWindow* splash = showMenuSplash();
     ASSERT_NE(splash, nullptr);
     QSignalSpy visibility(splash, &QWindow::visibleChanged);
     QMetaObject::invokeMethod(splash, "dismiss");
@@ -136,7 +131,6 @@ TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
 TEST_F(WindowsTest, TheFirstRunLeadsFromTheSplashIntoTheWelcomeWindow)
 {
     ASSERT_FALSE(settings.welcomeShown());
-    auto windows = makeWindows();
     EXPECT_TRUE(windows->launch(true));
     QQuickWindow* splash = windows->splashWindow();
     ASSERT_NE(splash, nullptr);
@@ -153,7 +147,6 @@ TEST_F(WindowsTest, TheFirstRunLeadsFromTheSplashIntoTheWelcomeWindow)
 TEST_F(WindowsTest, ALaterRunAlsoOpensTheWelcomeWindowAndEverySplashLeadsThere)
 {
     settings.setWelcomeShown();
-    auto windows = makeWindows();
     windows->launch(true);
     dismissAndWaitForClose(windows->splashWindow());
     QQuickWindow* welcome = windows->welcomeWindow();
@@ -179,7 +172,6 @@ TEST_F(WindowsTest, ALaterRunAlsoOpensTheWelcomeWindowAndEverySplashLeadsThere)
 TEST_F(WindowsTest, WithTheSettingOffAtLaunchNoSplashOfTheRunLeadsIntoTheWelcomeWindow)
 {
     settings.setWelcomeAtStartup(false);
-    auto windows = makeWindows();
     windows->launch(true);
     dismissAndWaitForClose(windows->splashWindow());
     settings.setWelcomeAtStartup(true);
@@ -191,7 +183,6 @@ TEST_F(WindowsTest, WithTheSettingOffAtLaunchNoSplashOfTheRunLeadsIntoTheWelcome
 
 TEST_F(WindowsTest, WithoutALaunchSplashNothingIsShown)
 {
-    auto windows = makeWindows();
     EXPECT_TRUE(windows->launch(false)) << "the menu's splash is still answered";
     EXPECT_EQ(windows->splashWindow(), nullptr);
     EXPECT_EQ(windows->welcomeWindow(), nullptr);
@@ -199,7 +190,6 @@ TEST_F(WindowsTest, WithoutALaunchSplashNothingIsShown)
 
 TEST_F(WindowsTest, TheWelcomeWindowFromTheMenuIsRaisedAgainNotMadeTwice)
 {
-    auto windows = makeWindows();
     windows->showWelcome(QStringLiteral("menu"));
     QQuickWindow* welcome = windows->welcomeWindow();
     ASSERT_NE(welcome, nullptr);
@@ -213,7 +203,6 @@ TEST_F(WindowsTest, TheWelcomeWindowFromTheMenuIsRaisedAgainNotMadeTwice)
 
 TEST_F(WindowsTest, TheWelcomeWindowIsDeletedWhenTheApplicationIsAboutToQuit)
 {
-    auto windows = makeWindows();
     windows->showWelcome(QStringLiteral("menu"));
     QPointer<QQuickWindow> welcome = windows->welcomeWindow();
     ASSERT_FALSE(welcome.isNull());
