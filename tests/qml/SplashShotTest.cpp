@@ -92,6 +92,9 @@ TEST_P(SplashShot, ShowsThePictureThePanelAndTheMarksInTheirPlaces)
     EXPECT_GT(share(shot, QRectF(364, 38, 43, 43), white), 0.25) << "the symbol";
     EXPECT_GT(share(shot, QRectF(416, 41, 201, 37), white), 0.15) << "the logotype";
     EXPECT_GT(share(shot, QRectF(585, 82, 33, 12), white), 0.05) << "the version under the logotype";
+    // The counters of the logotype's q and o let the panel show through.
+    EXPECT_GT(share(shot, QRectF(425.4, 58.4, 2, 2), brandBlue), 0.9) << "inside the q";
+    EXPECT_GT(share(shot, QRectF(559.3, 58.4, 2, 2), brandBlue), 0.9) << "inside the o";
     // The wordmark in blue at the lower left: 0.158 W wide, 0.060 W in, 0.085 H up.
     EXPECT_GT(share(shot, QRectF(38.4, 399.4, 101, 39.8), bluish), 0.15) << "the wordmark";
     // The picture fills the rest: not the dark ground alone.
