@@ -91,6 +91,13 @@ public:
     const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
     const RenderStyle::Ring& ringParameters() const { return ring; }
 
+Q_SIGNALS:
+    // Asked for from the menu: the splash (until clicked), the welcome window,
+    // and a change of the login item (its state afterwards).
+    void splashRequested();
+    void welcomeRequested();
+    void loginItemToggled(bool on);
+
 private Q_SLOTS:
     void onMenuAction(const QString& actionId);
     void refreshMenu();

@@ -3,6 +3,8 @@
 #include "DevelopmentApplications.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
+#include "WelcomeBridge.h"
+#include "Windows.h"
 #include "appkit/ApplicationModel.h"
 #include "appkit/WorkspaceModel.h"
 
@@ -62,6 +64,14 @@ int main(int argc, char** argv)
         quilvaron::App app(options, nullptr);
         if (app.start()) {
             quilvaron::quitOnTerminationSignals(application);
+            quilvaron::WelcomeBridge bridge;
+            quilvaron::Windows windows(bridge, app.settingsStore(), [&app] { return app.captureStatus(); });
+            QObject::connect(&app, &quilvaron::App::welcomeRequested, &application,
+                             [&windows] { windows.showWelcome(QStringLiteral("menu")); });
+            QObject::connect(&app, &quilvaron::App::loginItemToggled, &bridge, &quilvaron::WelcomeBridge::openAtLoginChanged);
+            const bool launchSplash = options.shotPath.isEmpty() && !options.verifyAudio;
+            if (windows.launch(launchSplash))
+                QObject::connect(&app, &quilvaron::App::splashRequested, &application, [&windows] { windows.showSplash(0); });
             exitCode = QApplication::exec();
         }
     }
