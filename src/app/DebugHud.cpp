@@ -2,11 +2,13 @@
 
 #include "AudioSource.h"
 #include "PermissionState.h"
+#include "VisualiserControls.h"
 
 #include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,6 +53,19 @@ DebugHud::DebugHud(QWidget* parent)
     stats->setFont(mono);
     stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(stats);
+
+    // The panel scrolls inside the window: with the magnified preview and the
+    // figures above it, the tallest look group would otherwise push the
+    // window past the bottom of a laptop screen.
+    VisualiserControls::Options options;
+    options.showMagnify = true;
+    panel = new VisualiserControls(options, this);
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(panel);
+    layout->addWidget(scroller, 1);
 
     layout->addStretch();
     resize(620, 780);
