@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quilvaron {
 namespace {
@@ -357,11 +358,19 @@ void VisualiserControls::refreshAll()
 void VisualiserControls::showRelevantControls()
 {
     const QString id = picker ? picker->currentData().toString() : QString();
-    strandsBox->setVisible(id == QLatin1String("strands"));
-    ridgeBox->setVisible(id == QLatin1String("ridge"));
-    linesBox->setVisible(id == QLatin1String("lines"));
-    mirrorBox->setVisible(id == QLatin1String("mirror"));
-    ringBox->setVisible(id == QLatin1String("ring"));
+    const std::pair<QGroupBox*, const char*> groups[] = {
+        {strandsBox, "strands"}, {ridgeBox, "ridge"}, {linesBox, "lines"}, {mirrorBox, "mirror"}, {ringBox, "ring"},
+    };
+    // Hide before showing: showing a group lays the window out at once, and
+    // with two groups shown for a moment it would grow by both.
+    for (const auto& [box, look] : groups) {
+        if (id != QLatin1String(look))
+            box->setVisible(false);
+    }
+    for (const auto& [box, look] : groups) {
+        if (id == QLatin1String(look))
+            box->setVisible(true);
+    }
 }
 
 void VisualiserControls::onPickerChanged()

@@ -327,6 +327,18 @@ TEST_F(Panel, PickingTerrainShowsItsGroupAndAsksForTheRidgeLook)
     EXPECT_TRUE(groupBox(*panel, "Glow")->isVisible());
 }
 
+TEST_F(Panel, SwitchingLooksNeverGrowsTheWindowByTwoGroups)
+{
+    QString previous = "Bars";
+    for (const QString look : {"Ring", "Strands", "Lines", "Ring", "Terrain", "Mirror", "Strands"}) {
+        const int before = panel->height();
+        pickLook(*panel, look);
+        EXPECT_LE(panel->height(), std::max(before, panel->minimumSizeHint().height()))
+            << previous.toStdString() << " to " << look.toStdString();
+        previous = look;
+    }
+}
+
 TEST_F(Panel, SetPreviewScaleRoundsIntoTheBoxWithoutEmitting)
 {
     QSignalSpy requests(panel.get(), &VisualiserControls::previewScaleRequested);
