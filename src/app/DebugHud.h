@@ -2,6 +2,7 @@
 
 #include "FrameState.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QImage;
@@ -47,6 +48,7 @@ private:
     QLabel* bands = nullptr;
     QLabel* preview = nullptr;
     VisualiserControls* panel = nullptr;
+    QPixmap magnified;
 
 public:
     FrameState frame;
