@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <type_traits>
+
 namespace quilvaron {
 
 void App::showSettings()
@@ -47,31 +49,21 @@ void App::connectControls(VisualiserControls* panel)
 
     connect(panel, &VisualiserControls::visualiserRequested, this, &App::onVisualiserRequested);
     connect(panel, &VisualiserControls::previewScaleRequested, this, &App::onPreviewScaleRequested);
-    connect(panel, &VisualiserControls::strandsRequested, this, [this, panel](const RenderStyle::Strands& value) {
-        strands = value;
-        settings.setStrands(value);
-        applyVisualiserTuning(panel);
-    });
-    connect(panel, &VisualiserControls::ridgeRequested, this, [this, panel](const RenderStyle::Ridge& value) {
-        ridge = value;
-        settings.setRidge(value);
-        applyVisualiserTuning(panel);
-    });
-    connect(panel, &VisualiserControls::linesRequested, this, [this, panel](const RenderStyle::Lines& value) {
-        lines = value;
-        settings.setLines(value);
-        applyVisualiserTuning(panel);
-    });
-    connect(panel, &VisualiserControls::mirrorRequested, this, [this, panel](const RenderStyle::Mirror& value) {
-        mirror = value;
-        settings.setMirror(value);
-        applyVisualiserTuning(panel);
-    });
-    connect(panel, &VisualiserControls::ringRequested, this, [this, panel](const RenderStyle::Ring& value) {
-        ring = value;
-        settings.setRing(value);
-        applyVisualiserTuning(panel);
-    });
+    // A group request: keep the group, save all of it, redraw and update
+    // the other panel.
+    const auto connectGroup = [this, panel](auto signal, auto& field, auto save) {
+        using Group = std::decay_t<decltype(field)>;
+        connect(panel, signal, this, [this, panel, &field, save](const Group& value) {
+            field = value;
+            (settings.*save)(value);
+            applyVisualiserTuning(panel);
+        });
+    };
+    connectGroup(&VisualiserControls::strandsRequested, strands, &Settings::setStrands);
+    connectGroup(&VisualiserControls::ridgeRequested, ridge, &Settings::setRidge);
+    connectGroup(&VisualiserControls::linesRequested, lines, &Settings::setLines);
+    connectGroup(&VisualiserControls::mirrorRequested, mirror, &Settings::setMirror);
+    connectGroup(&VisualiserControls::ringRequested, ring, &Settings::setRing);
     connect(panel, &VisualiserControls::bloomRequested, this, [this, panel](const RenderStyle::Bloom& value) {
         const QString id = activeVizId();
         bloomByLook.insert(id, value);

@@ -106,6 +106,19 @@ QString windowProblem(QWidget* window)
     return {};
 }
 
+// The problems of every part in one screenshot of their window.
+QStringList problemsOf(const QList<QPair<QString, QWidget*>>& parts, QWidget* window, const QImage& shot)
+{
+    QStringList problems;
+    if (const QString problem = windowProblem(window); !problem.isEmpty())
+        problems << problem;
+    for (const auto& [name, part] : parts) {
+        if (const QString problem = problemWith(name, part, window, shot, window->rect()); !problem.isEmpty())
+            problems << problem;
+    }
+    return problems;
+}
+
 // Retries the checks until the window has painted what they look at.
 void expectNoProblems(const std::function<QStringList()>& check, QWidget* window, const QString& what)
 {
@@ -150,18 +163,7 @@ TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
         pickLook(*panel, look);
         window->raise();
         expectNoProblems(
-            [&] {
-                QStringList problems;
-                if (const QString problem = windowProblem(window); !problem.isEmpty())
-                    problems << problem;
-                const QImage shot = screenshotOf(window);
-                for (const auto& [name, part] : visibleParts(*panel)) {
-                    if (const QString problem = problemWith(name, part, window, shot, window->rect());
-                        !problem.isEmpty())
-                        problems << problem;
-                }
-                return problems;
-            },
+            [&] { return problemsOf(visibleParts(*panel), window, screenshotOf(window)); },
             window, QStringLiteral("settings-") + look);
     }
 }
@@ -183,24 +185,14 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
     for (const QString& look : looks) {
         pickLook(*panel, look);
         window->raise();
-        QStringList figures;
         expectNoProblems(
             [&] {
-                QStringList problems;
-                if (const QString problem = windowProblem(window); !problem.isEmpty())
-                    problems << problem;
-                const QImage shot = screenshotOf(window);
                 const QList<QPair<QString, QWidget*>> above{
                     {QStringLiteral("preview"), const_cast<QLabel*>(window->previewLabel())},
                     {QStringLiteral("bands"), const_cast<QLabel*>(window->bandsLabel())},
                     {QStringLiteral("stats"), const_cast<QLabel*>(window->statsLabel())},
                 };
-                for (const auto& [name, part] : above) {
-                    if (const QString problem = problemWith(name, part, window, shot, window->rect());
-                        !problem.isEmpty())
-                        problems << problem;
-                }
-                return problems;
+                return problemsOf(above, window, screenshotOf(window));
             },
             window, QStringLiteral("diagnostics-") + look);
 
