@@ -49,8 +49,11 @@ int main(int argc, char** argv)
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
     // The modelled audio hardware starts with an output device and a player,
-    // so that a run has something to capture.
-    quilvaron::coreaudio::installDevelopmentWorld();
+    // so that a run has something to capture; QUILVARON_SILENT_WORLD=1 starts
+    // it with nothing playing.
+    const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+    if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
+        quilvaron::coreaudio::silenceDevelopmentWorld(world);
 
     int exitCode = 1;
     {

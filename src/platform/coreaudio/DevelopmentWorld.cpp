@@ -66,4 +66,11 @@ DevelopmentWorld installDevelopmentWorld()
     return world;
 }
 
+void silenceDevelopmentWorld(const DevelopmentWorld& world)
+{
+    HardwareModel& model = HardwareModel::shared();
+    model.setProcessRunningOutput(world.player, false);
+    model.setInputSignal(world.microphone, Signal::silence());
+}
+
 } // namespace quilvaron::coreaudio

@@ -21,4 +21,9 @@ inline constexpr Int32 kDevelopmentPlayerPid = 4242;
 // decaying notes over a beat.
 DevelopmentWorld installDevelopmentWorld();
 
+// Quiets the world through the model's controls, as a machine on which
+// nothing plays: the player stops running output and the microphone hears
+// exact silence. The devices stay, so capture starts as usual.
+void silenceDevelopmentWorld(const DevelopmentWorld& world);
+
 } // namespace quilvaron::coreaudio
