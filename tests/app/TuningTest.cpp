@@ -147,6 +147,7 @@ TEST_F(Tuning, APickReplacesTheCommandLineLookEverywhere)
     EXPECT_EQ(app->settingsStore().vizStyle(), "ring");
     EXPECT_NE(access->surface().visualiser.get(), before) << "every surface gets a visualiser for the look";
     EXPECT_EQ(bar->presented.size(), drawn + 1);
+    EXPECT_DOUBLE_EQ(bar->widthPt, 22.0) << "the ring look is square";
     EXPECT_TRUE(access->surface().style.bloom.enabled) << "drawn with the ring's own glow";
     for (VisualiserControls* panel : {hud, settings}) {
         EXPECT_EQ(lookPicker(*panel)->currentText(), "Ring");
@@ -310,4 +311,37 @@ TEST_F(Tuning, TheDiagnosticsWindowOfAHudRunIsLoadedAndConnected)
 
     QTest::keyClick(rowSlider(*panel, findRow("Mirror", "Stiffness")), Qt::Key_End);
     EXPECT_DOUBLE_EQ(app->settingsStore().mirror().stiffness, 0.8);
+}
+
+// Every painter look that is built follows its group live: once its picture
+// has settled on a steady frame, one slider of its group changes what is drawn.
+TEST_F(Tuning, EachBuiltLookRedrawsWithItsTunedParameters)
+{
+    startRun();
+    const struct {
+        const char* look;
+        const char* group;
+        const char* row;
+        Qt::Key key;
+    } cases[] = {
+        {"Lines", "Lines", "Width pt", Qt::Key_End},
+        {"Mirror", "Mirror", "Width pt", Qt::Key_End},
+        {"Ring", "Ring", "Base radius", Qt::Key_Home},
+        {"Terrain", "Terrain", "Amplitude", Qt::Key_Home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        pickLook(*hud, c.look);
+        for (int i = 0; i < 200; ++i) {
+            access->publish(0.6f, 1.0f);
+            access->frameDue();
+        }
+        const QImage settled = bar->presented.last();
+        access->publish(0.6f, 1.0f);
+        access->frameDue();
+        ASSERT_EQ(bar->presented.last(), settled) << "the picture has settled";
+
+        QTest::keyClick(rowSlider(*settings, findRow(c.group, c.row)), c.key);
+        EXPECT_NE(bar->presented.last(), settled) << c.row;
+    }
 }
