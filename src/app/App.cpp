@@ -1,5 +1,7 @@
 #include "App.h"
 
+#include "Analytics.h"
+#include "AppUpdater.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "DebugHud.h"
@@ -8,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,7 +87,7 @@ App::~App()
 
 bool App::start()
 {
-    connect(&settings, &Settings::welcomeAtStartupChanged, this, &App::refreshMenu);
+    startAnalyticsAndUpdates();
 
     if (options.source == QLatin1String("list")) {
         listOutputDevices();
@@ -163,6 +166,33 @@ void App::openDiagnosticsWindow()
     hud->source = captureSource();
     connectControls(hud->controls());
     hud->show();
+}
+
+void App::startAnalyticsAndUpdates()
+{
+    analytics = Analytics::create(this);
+    if (analytics && analytics->enabled()) {
+        analytics->property(QStringLiteral("app_version"), QStringLiteral(QUILVARON_VERSION));
+        analytics->property(QStringLiteral("os"), QSysInfo::productType());
+        analytics->property(QStringLiteral("os_version"), QSysInfo::productVersion());
+        // The saved look and preset, not this run's command-line overrides.
+        analytics->property(QStringLiteral("look"), settings.vizStyle());
+        analytics->property(QStringLiteral("gradient"), settings.gradientId());
+        analytics->event(QStringLiteral("launch"), {});
+    }
+    if (analytics)
+        connect(analytics, &Analytics::enabledChanged, this, &App::refreshMenu);
+
+    connect(&settings, &Settings::welcomeAtStartupChanged, this, [this](bool on) {
+        if (analytics)
+            analytics->event(QStringLiteral("welcome_at_startup_toggled"),
+                             {{QStringLiteral("on"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+        refreshMenu();
+    });
+
+    updater = AppUpdater::create(this);
+    if (updater)
+        connect(updater, &AppUpdater::canCheckForUpdatesChanged, this, [this] { refreshMenu(); });
 }
 
 void App::listOutputDevices() const

@@ -22,6 +22,8 @@ class QWidget;
 
 namespace quilvaron {
 
+class Analytics;
+class AppUpdater;
 class AudioController;
 class AudioSource;
 class DebugHud;
@@ -122,6 +124,9 @@ private:
 
     AudioSource* captureSource() const;
     void loadLookParameters();
+    // The analytics client with the launch properties and event, the update
+    // checker, and the menu refreshes they cause.
+    void startAnalyticsAndUpdates();
     void listOutputDevices() const;
 
     void addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel);
@@ -159,6 +164,8 @@ private:
 
     Options options;
     Settings settings;
+    AppUpdater* updater = nullptr;     // Qt child; made by start()
+    Analytics* analytics = nullptr;    // Qt child; made by start()
     RenderStyle::Strands strands;
     RenderStyle::Ridge ridge;
     RenderStyle::Lines lines;

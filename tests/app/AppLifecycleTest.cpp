@@ -55,8 +55,9 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         App app(App::Options{});
         ASSERT_TRUE(app.start());
         EXPECT_TRUE(app.dspThreadObject().isRunning());
-        // The DSP thread and the capture device's IO thread.
-        EXPECT_EQ(threadsOfThisProcess(), before + 2);
+        // The DSP thread, the capture device's IO thread, and the analytics
+        // SDK's update and timer threads (its first settings fetch ends soon).
+        EXPECT_EQ(threadsOfThisProcessOnceSettled(before + 4), before + 4);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);
