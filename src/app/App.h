@@ -18,6 +18,7 @@
 #include <vector>
 
 class QTimer;
+class QWidget;
 
 namespace quilvaron {
 
@@ -27,6 +28,7 @@ class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
+class VisualiserControls;
 struct FrameState;
 
 // The application controller: owns and wires every other subsystem. Made by
@@ -75,6 +77,10 @@ public:
     QString activeVizId() const;
     // Nothing moves: no presence, and no level or peak above 0.001.
     bool frameIsAtRest(const FrameState& frame) const;
+
+    // Opens the settings window with its tuning panel (made on first use),
+    // and brings it to the front.
+    void showSettings();
 
     // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
     QString captureStatus() const;
@@ -143,6 +149,15 @@ private:
 
     QList<MenuItem> buildMenu() const;
 
+    void openDiagnosticsWindow();
+    void connectControls(VisualiserControls* panel);
+    void applyVisualiserTuning(VisualiserControls* origin);
+    void syncControls(VisualiserControls* origin, VisualiserControls* target);
+    void onVisualiserRequested(const QString& id);
+    void onPreviewScaleRequested(double scale);
+    void onResetRequested();
+    void wakeSurfaces();
+
     void reviewSurfaces();
     void scheduleSurfaceReview();
     bool notchAvailable() const;
@@ -166,6 +181,8 @@ private:
     QHash<QString, RenderStyle::Bloom> bloomByLook;
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
+    std::unique_ptr<QWidget> settingsWindow;
+    VisualiserControls* settingsControls = nullptr; // a child of settingsWindow
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;
     bool notchWasAvailable = false;

@@ -227,6 +227,11 @@ void App::startWindowedSurface()
 
 void App::onAudioBecameActive()
 {
+    wakeSurfaces();
+}
+
+void App::wakeSurfaces()
+{
     for (const auto& surface : surfaces) {
         if (surface->presenter && !surface->presenter->isClockRunning())
             surface->presenter->startClock();
