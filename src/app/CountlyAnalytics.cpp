@@ -2,6 +2,7 @@
 
 #include "AnalyticsTransport.h"
 #include "MachineId.h"
+#include "Settings.h"
 
 #include "analytics/Countly.h"
 
@@ -31,7 +32,8 @@ CountlyAnalytics::CountlyAnalytics(const QString& appKey, const QString& serverU
     : Analytics(parent)
     , appKey(appKey)
     , serverUrl(serverUrl)
-    , settings(QStringLiteral("Veltragonics"), QStringLiteral("quilvaron"))
+    , settings(Settings::storeFormat(QStringLiteral("quilvaron")), QSettings::UserScope,
+               QStringLiteral("Veltragonics"), QStringLiteral("quilvaron"))
 {
     on = settings.value(kEnabledKey, true).toBool();
     if (on) {

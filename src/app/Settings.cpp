@@ -52,29 +52,6 @@ void removeAbandonedLock(const QString& storePath)
         QFile::remove(lock.filePath());
 }
 
-// The native per-user store, unless one of the files it reads (the
-// application's and the organisation's) is something other than a regular
-// file: reading a FIFO would block start-up, a device would never end, and
-// writing would replace it.
-QSettings::Format storeFormat(const QString& applicationName)
-{
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + organization;
-    for (const QString& path : {folder + u'/' + applicationName + QStringLiteral(".conf"),
-                                folder + QStringLiteral(".conf")}) {
-        const QFileInfo file(path);
-        if (file.exists() && !file.isFile()) {
-            qWarning("quilvaron: %s is not a regular file; the settings of this run are not saved",
-                     qPrintable(QDir::toNativeSeparators(path)));
-            static const QSettings::Format unsaved =
-                QSettings::registerFormat(QStringLiteral("unsaved"), readNothing, writeNothing);
-            return unsaved;
-        }
-    }
-    removeAbandonedLock(folder + u'/' + applicationName + QStringLiteral(".conf"));
-    return QSettings::NativeFormat;
-}
-
 // One stored field of a parameter group: its key below the group's prefix and
 // the member it fills (exactly one of the three pointers is set).
 template <typename Group>
@@ -222,6 +199,33 @@ QString bloomPrefix(const QString& look)
 }
 
 } // namespace
+
+// The native per-user store, unless one of the files it reads (the
+// application's and the organisation's) is something other than a regular
+// file: reading a FIFO would block start-up, a device would never end, and
+// writing would replace it. Said once a run for each such file.
+QSettings::Format Settings::storeFormat(const QString& applicationName)
+{
+    static QStringList told;
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + organization;
+    for (const QString& path : {folder + u'/' + applicationName + QStringLiteral(".conf"),
+                                folder + QStringLiteral(".conf")}) {
+        const QFileInfo file(path);
+        if (file.exists() && !file.isFile()) {
+            if (!told.contains(path)) {
+                told.append(path);
+                qWarning("quilvaron: %s is not a regular file; the settings of this run are not saved",
+                         qPrintable(QDir::toNativeSeparators(path)));
+            }
+            static const QSettings::Format unsaved =
+                QSettings::registerFormat(QStringLiteral("unsaved"), readNothing, writeNothing);
+            return unsaved;
+        }
+    }
+    removeAbandonedLock(folder + u'/' + applicationName + QStringLiteral(".conf"));
+    return QSettings::NativeFormat;
+}
 
 Settings::Settings(QObject* parent, const QString& applicationName)
     : QObject(parent)

@@ -21,6 +21,12 @@ public:
     Settings(QObject* parent, const QString& applicationName);
     ~Settings() override;
 
+    // The format of the per-user store of "Veltragonics" and the application:
+    // the native one, or one kept in memory for the run when a file the store
+    // would read is not a regular file. Every QSettings object of the
+    // application's store is made with it.
+    static QSettings::Format storeFormat(const QString& applicationName);
+
     QString gradientId() const;
     void setGradientId(const QString& id);
     QString vizStyle() const;

@@ -469,8 +469,8 @@ TEST_F(SettingsTest, OddStoredValuesAreReadByPlainConversionWithoutRangeChecks)
 }
 
 // Something other than a regular file where a settings file belongs: the run
-// works on the defaults, keeps what it sets in memory, says so once and never
-// reads or replaces that file.
+// works on the defaults, keeps what it sets in memory, says so once a run and
+// never reads or replaces that file.
 TEST(SettingsSpecialFile, IsNeitherReadNorReplaced)
 {
     const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Veltragonics");
@@ -498,6 +498,7 @@ TEST(SettingsSpecialFile, IsNeitherReadNorReplaced)
          [](const QFileInfo& info) { return info.isSymLink() && info.symLinkTarget() == "/dev/zero"; }},
         {"a FIFO as the organisation's file", orgFile, fifo, isFifo},
     };
+    QStringList told;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make(c.path));
@@ -509,10 +510,12 @@ TEST(SettingsSpecialFile, IsNeitherReadNorReplaced)
         {
             quilvaron::test::LogCapture log;
             Settings settings(nullptr, application);
-            EXPECT_EQ(log.texts(QtWarningMsg),
-                      QStringList{QStringLiteral("quilvaron: %1 is not a regular file; the settings of this run "
-                                                 "are not saved")
-                                      .arg(c.path)});
+            Settings another(nullptr, application); // as the analytics client's own store
+            // Said once a run for each file.
+            const QStringList warning{
+                QStringLiteral("quilvaron: %1 is not a regular file; the settings of this run are not saved").arg(c.path)};
+            EXPECT_EQ(log.texts(QtWarningMsg), told.contains(c.path) ? QStringList{} : warning);
+            told.append(c.path);
             EXPECT_EQ(settings.vizStyle(), "bars");
             settings.setVizStyle("ring");
             settings.setWelcomeAtStartup(false); // flushes at once
