@@ -58,7 +58,6 @@ int main(int argc, char** argv)
     {
         quilvaron::App app(options, nullptr);
         if (app.start()) {
-            quilvaron::quitOnTerminationSignals(application);
             quilvaron::WelcomeBridge bridge;
             quilvaron::Windows windows(bridge, app.settingsStore(), [&app] { return app.captureStatus(); });
             QObject::connect(&app, &quilvaron::App::welcomeRequested, &application,
@@ -67,6 +66,9 @@ int main(int argc, char** argv)
             const bool launchSplash = options.shotPath.isEmpty() && !options.verifyAudio;
             if (windows.launch(launchSplash))
                 QObject::connect(&app, &quilvaron::App::splashRequested, &application, [&windows] { windows.showSplash(0); });
+            // Last before the loop: nothing that processes events on the way
+            // (the windows' launch) may take a caught signal away.
+            quilvaron::quitOnTerminationSignals(application);
             exitCode = QApplication::exec();
         }
     }

@@ -35,6 +35,9 @@ NSInteger nextWindowNumber()
 
 std::map<QWindow*, std::shared_ptr<NSWindow>>& foreignWindows()
 {
+    // The windows still held here at exit leave the registry as they go, so
+    // the registry is made first and outlives this map.
+    registry();
     static std::map<QWindow*, std::shared_ptr<NSWindow>> windows;
     return windows;
 }
