@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "GpuPost.h"
 #include "RenderStyle.h"
 #include "Settings.h"
 #include "Visualiser.h"
@@ -126,6 +127,7 @@ private:
     void onFrameDue(Surface& surface);
     void setNotchTabVisible(bool visible);
     void startWindowedSurface();
+    bool replaceFailedLook(Surface& surface);
     void writeShot(const Surface& surface, const QImage& image);
     bool latestFrame(FrameState& out) const;
 
@@ -150,6 +152,7 @@ private:
     RenderStyle::Mirror mirror;
     RenderStyle::Ring ring;
     QHash<QString, RenderStyle::Bloom> bloomByLook;
+    GpuPost gpuPost; // the bloom of every surface
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
     std::vector<std::unique_ptr<Surface>> surfaces;
