@@ -3,7 +3,7 @@
 #include "BloomLayout.h"
 #include "GpuContext.h"
 #include "GpuImage.h"
-#include "Rhi.h"
+#include "GpuResources.h"
 
 #include <QImage>
 
@@ -15,19 +15,7 @@ namespace {
 
 constexpr quint32 SlotBytes = sizeof(bloom::Uniforms);
 
-template <typename T>
-void release(T*& resource)
-{
-    delete resource;
-    resource = nullptr;
-}
-
-template <typename T, size_t N>
-void release(std::array<T*, N>& resources)
-{
-    for (T*& resource : resources)
-        release(resource);
-}
+using gpu::release;
 
 // The pipelines: the two blur passes share one.
 enum Pipeline { BrightPipeline, BlurPipeline, RaysPipeline, CompositePipeline, PipelineCount };
@@ -110,10 +98,7 @@ bool GpuPost::Private::buildSizedResources(QSize size)
         return false;
 
     for (int pass = 0; pass < bloom::PassCount; ++pass) {
-        renderTargets[pass] = device->newTextureRenderTarget({passTarget(pass)});
-        passDescriptors[pass] = renderTargets[pass]->newCompatibleRenderPassDescriptor();
-        renderTargets[pass]->setRenderPassDescriptor(passDescriptors[pass]);
-        if (!GpuContext::build(renderTargets[pass]))
+        if (!gpu::buildRenderTarget(*device, passTarget(pass), renderTargets[pass], passDescriptors[pass]))
             return false;
     }
     return true;
@@ -122,9 +107,8 @@ bool GpuPost::Private::buildSizedResources(QSize size)
 bool GpuPost::Private::buildSharedResources()
 {
     if (!sampler) {
-        sampler = device->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-        if (!GpuContext::build(sampler))
+        sampler = gpu::buildLinearSampler(*device);
+        if (!sampler)
             return false;
     }
     if (!uniformBuffer) {
@@ -223,12 +207,7 @@ void GpuPost::Private::run(QImage& image, const RenderStyle::Bloom& style)
         commands->endPass();
     }
 
-    // The bytes of the last read-back stay allocated for the next one.
-    readback.pixelSize = QSize();
-    QRhiResourceUpdateBatch* readbackBatch = device->nextResourceUpdateBatch();
-    readbackBatch->readBackTexture(QRhiReadbackDescription(outputTexture), &readback);
-    commands->resourceUpdate(readbackBatch);
-    device->endOffscreenFrame();
+    gpu::endFrameReadingBack(*device, commands, outputTexture, readback);
 
     if (readback.pixelSize != image.size() || readback.data.isEmpty())
         return;

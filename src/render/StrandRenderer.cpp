@@ -3,8 +3,8 @@
 #include "FrameState.h"
 #include "GpuContext.h"
 #include "GpuImage.h"
+#include "GpuResources.h"
 #include "RenderStyle.h"
-#include "Rhi.h"
 #include "StrandLayout.h"
 
 #include <QElapsedTimer>
@@ -15,12 +15,7 @@ namespace {
 
 constexpr quint32 UniformBytes = sizeof(strands::Uniforms);
 
-template <typename T>
-void release(T*& resource)
-{
-    delete resource;
-    resource = nullptr;
-}
+using gpu::release;
 
 } // namespace
 
@@ -101,10 +96,7 @@ bool StrandRenderer::Private::buildTargets(QSize size)
                                        QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource);
     if (!GpuContext::build(colourTexture))
         return false;
-    renderTarget = device->newTextureRenderTarget({colourTexture});
-    passDescriptor = renderTarget->newCompatibleRenderPassDescriptor();
-    renderTarget->setRenderPassDescriptor(passDescriptor);
-    return GpuContext::build(renderTarget);
+    return gpu::buildRenderTarget(*device, colourTexture, renderTarget, passDescriptor);
 }
 
 bool StrandRenderer::Private::buildSharedResources()
@@ -118,9 +110,8 @@ bool StrandRenderer::Private::buildSharedResources()
         audioTexture = device->newTexture(QRhiTexture::R8, QSize(strands::AudioTexels, 1), 1, {});
         if (!GpuContext::build(audioTexture))
             return false;
-        sampler = device->newSampler(QRhiSampler::Linear, QRhiSampler::Linear, QRhiSampler::None,
-                                     QRhiSampler::ClampToEdge, QRhiSampler::ClampToEdge);
-        if (!GpuContext::build(sampler))
+        sampler = gpu::buildLinearSampler(*device);
+        if (!sampler)
             return false;
     }
     return true;
@@ -203,12 +194,7 @@ void StrandRenderer::Private::draw(const FrameState& frame, const RenderStyle& s
     commands->draw(quint32(vertexCount), quint32(instances));
     commands->endPass();
 
-    // The bytes of the last read-back stay allocated for the next one.
-    readback.pixelSize = QSize();
-    QRhiResourceUpdateBatch* readbackBatch = device->nextResourceUpdateBatch();
-    readbackBatch->readBackTexture(QRhiReadbackDescription(colourTexture), &readback);
-    commands->resourceUpdate(readbackBatch);
-    device->endOffscreenFrame();
+    gpu::endFrameReadingBack(*device, commands, colourTexture, readback);
 
     copyReadback(readback.data, readback.pixelSize, target);
 }
