@@ -55,3 +55,17 @@ TEST(GpuContext, AnUnknownBackendNameIsReportedAndBothAreTried)
                                                      "\"vulkan\" nor \"opengl\"; trying both")),
               1);
 }
+
+TEST(GpuContext, VulkanIsChosenWhereItCanBeMadeElseOpenGl)
+{
+    QUILVARON_REQUIRE_GPU();
+    bool vulkanHere = false;
+    {
+        const test::BackendChoice choice("vulkan");
+        vulkanHere = GpuContext::acquire() != nullptr;
+    }
+    const test::BackendChoice either("");
+    const std::shared_ptr<QRhi> device = GpuContext::acquire();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->backend(), vulkanHere ? QRhi::Vulkan : QRhi::OpenGLES2) << device->backendName();
+}

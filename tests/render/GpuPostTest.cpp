@@ -74,14 +74,14 @@ double sampleLinear(const QImage& image, double u, double v, int channel)
         + (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
 }
 
-class GpuPostTest : public ::testing::Test {
+class GpuPostTest : public OnEachBackend {
 protected:
-    void SetUp() override { QUILVARON_REQUIRE_GPU(); }
-
     GpuPost post;
 };
 
 } // namespace
+
+QUILVARON_ON_EACH_BACKEND(GpuPostTest);
 
 TEST(GpuPostOff, ADisabledBloomTouchesNeitherTheImageNorTheGpu)
 {
@@ -99,7 +99,7 @@ TEST(GpuPostOff, ADisabledBloomTouchesNeitherTheImageNorTheGpu)
     EXPECT_EQ(GpuContext::resourcesCreated(), resources);
 }
 
-TEST_F(GpuPostTest, ImagesBelowFourPixelsOnASideAreUntouched)
+TEST_P(GpuPostTest, ImagesBelowFourPixelsOnASideAreUntouched)
 {
     for (const QSize size : {QSize(3, 100), QSize(100, 3), QSize(3, 3)}) {
         QImage image = gradientImage(size);
@@ -113,7 +113,7 @@ TEST_F(GpuPostTest, ImagesBelowFourPixelsOnASideAreUntouched)
     EXPECT_EQ(smallest.format(), QImage::Format_ARGB32_Premultiplied) << "4 x 4 is processed";
 }
 
-TEST_F(GpuPostTest, WithNothingAddedTheImageComesBackPremultiplied)
+TEST_P(GpuPostTest, WithNothingAddedTheImageComesBackPremultiplied)
 {
     // 44 x 44 keeps its size in the middle passes, 200 x 130 halves it,
     // 1000 x 600 quarters it: the composite reads the full-size source.
@@ -127,7 +127,7 @@ TEST_F(GpuPostTest, WithNothingAddedTheImageComesBackPremultiplied)
     }
 }
 
-TEST_F(GpuPostTest, TheGlowSpreadsLightIntoPixelsThatWereDark)
+TEST_P(GpuPostTest, TheGlowSpreadsLightIntoPixelsThatWereDark)
 {
     QImage image(64, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -142,7 +142,7 @@ TEST_F(GpuPostTest, TheGlowSpreadsLightIntoPixelsThatWereDark)
     EXPECT_EQ(qRed(image.pixel(32, 20)), 255);
 }
 
-TEST_F(GpuPostTest, WithoutDecayTheRaysAreTheBrightImageItself)
+TEST_P(GpuPostTest, WithoutDecayTheRaysAreTheBrightImageItself)
 {
     const QImage source = chequer({40, 40}, 5);
     RenderStyle::Bloom bloom = neutralBloom();
@@ -161,7 +161,7 @@ TEST_F(GpuPostTest, WithoutDecayTheRaysAreTheBrightImageItself)
         }
 }
 
-TEST_F(GpuPostTest, WithFullDecayTheRaysAverageTwentyFourTapsTowardsTheCentre)
+TEST_P(GpuPostTest, WithFullDecayTheRaysAverageTwentyFourTapsTowardsTheCentre)
 {
     const QImage source = chequer({40, 40}, 5);
     RenderStyle::Bloom bloom = neutralBloom();
@@ -195,7 +195,7 @@ TEST_F(GpuPostTest, WithFullDecayTheRaysAverageTwentyFourTapsTowardsTheCentre)
     EXPECT_GT(darkButLit, 10) << "the streaks reach pixels that were dark";
 }
 
-TEST_F(GpuPostTest, ASizeChangeRebuildsAndGivesAResultOfTheNewSize)
+TEST_P(GpuPostTest, ASizeChangeRebuildsAndGivesAResultOfTheNewSize)
 {
     QImage first = gradientImage({40, 20});
     post.apply(first, neutralBloom());
@@ -208,7 +208,7 @@ TEST_F(GpuPostTest, ASizeChangeRebuildsAndGivesAResultOfTheNewSize)
     EXPECT_LE(largestDifference(second, expected), 1);
 }
 
-TEST_F(GpuPostTest, TheSteadyStateCreatesNoGpuResources)
+TEST_P(GpuPostTest, TheSteadyStateCreatesNoGpuResources)
 {
     QImage image = chequer({182, 44}, 4);
     post.apply(image, enabledBloom());
@@ -220,7 +220,7 @@ TEST_F(GpuPostTest, TheSteadyStateCreatesNoGpuResources)
     EXPECT_EQ(GpuContext::resourcesCreated(), made);
 }
 
-TEST_F(GpuPostTest, AMissingShaderPackIsReportedOnceAndLaterCallsChangeNothing)
+TEST_P(GpuPostTest, AMissingShaderPackIsReportedOnceAndLaterCallsChangeNothing)
 {
     const LogCapture log;
     QImage image = gradientImage({64, 32});

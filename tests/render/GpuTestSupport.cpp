@@ -50,6 +50,21 @@ BackendChoice::~BackendChoice()
         qunsetenv("QUILVARON_GPU_BACKEND");
 }
 
+void OnEachBackend::SetUp()
+{
+    QUILVARON_REQUIRE_GPU();
+    choice = std::make_unique<BackendChoice>(GetParam());
+    device = GpuContext::acquire();
+    if (!device)
+        GTEST_SKIP() << "no " << GetParam() << " device can be made here";
+}
+
+void OnEachBackend::TearDown()
+{
+    device.reset();
+    choice.reset();
+}
+
 QImage sentinelImage(QSize size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 // Tests that need a GPU device skip, with the reason, where none can be made.
 #define QUILVARON_REQUIRE_GPU()                                                                              \
     do {                                                                                                     \
@@ -38,6 +40,23 @@ private:
     QByteArray previous;
     bool wasSet;
 };
+
+// A fixture whose tests run once on each backend ("vulkan", "opengl"), holding
+// that backend's device throughout; skips where it cannot be made.
+class OnEachBackend : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<QRhi> device;
+
+private:
+    std::unique_ptr<BackendChoice> choice;
+};
+
+#define QUILVARON_ON_EACH_BACKEND(fixture)                                                                   \
+    INSTANTIATE_TEST_SUITE_P(Backends, fixture, ::testing::Values("vulkan", "opengl"),                       \
+                             [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); })
 
 // An image of the given size filled with one colour that no look draws.
 QImage sentinelImage(QSize size);

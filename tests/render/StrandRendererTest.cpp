@@ -21,11 +21,13 @@ namespace {
 constexpr double heightPt = 22.0;
 constexpr double dpr = 2.0;
 
-class StrandRendererTest : public ::testing::Test {
+class StrandRendererTest : public OnEachBackend {
 protected:
     void SetUp() override
     {
-        QUILVARON_REQUIRE_GPU();
+        OnEachBackend::SetUp();
+        if (IsSkipped())
+            return;
         Palette::applyTo(style, Palette::defaultId(), Qt::black);
         frame.presence = 1.0f;
         for (int i = 0; i < frame.bandCount; ++i)
@@ -57,7 +59,9 @@ protected:
 
 } // namespace
 
-TEST_F(StrandRendererTest, TheStrandsAreLitInTheMiddleAndDarkAtTheirPinchedEnds)
+QUILVARON_ON_EACH_BACKEND(StrandRendererTest);
+
+TEST_P(StrandRendererTest, TheStrandsAreLitInTheMiddleAndDarkAtTheirPinchedEnds)
 {
     const QImage image = draw();
     ASSERT_FALSE(renderer.hasFailed());
@@ -70,7 +74,7 @@ TEST_F(StrandRendererTest, TheStrandsAreLitInTheMiddleAndDarkAtTheirPinchedEnds)
     EXPECT_LT(peakAlpha(image, 173, 178), peakAlpha(image, 80, 102) / 4);
 }
 
-TEST_F(StrandRendererTest, AFrozenTimeGivesTheSameImageAndTheClockMovesIt)
+TEST_P(StrandRendererTest, AFrozenTimeGivesTheSameImageAndTheClockMovesIt)
 {
     renderer.setAnimationTime(2.0);
     const QImage first = draw();
@@ -83,7 +87,7 @@ TEST_F(StrandRendererTest, AFrozenTimeGivesTheSameImageAndTheClockMovesIt)
     QTRY_VERIFY_WITH_TIMEOUT((later = draw()) != running, 5000);
 }
 
-TEST_F(StrandRendererTest, PresenceScalesTheOpacityFromTheIdleOpacity)
+TEST_P(StrandRendererTest, PresenceScalesTheOpacityFromTheIdleOpacity)
 {
     style.strands.count = 1; // one strand: no overlaps adding up
     frame.presence = 1.0f;
@@ -94,7 +98,7 @@ TEST_F(StrandRendererTest, PresenceScalesTheOpacityFromTheIdleOpacity)
     EXPECT_NEAR(double(idle) / lit, style.idleOpacity, 0.03);
 }
 
-TEST_F(StrandRendererTest, ResizingRebuildsTheTargetsAndStillReplacesEveryPixel)
+TEST_P(StrandRendererTest, ResizingRebuildsTheTargetsAndStillReplacesEveryPixel)
 {
     EXPECT_EQ(sentinelPixels(draw({182, 44})), 0);
     const QImage wide = draw({714, 108});
@@ -103,7 +107,7 @@ TEST_F(StrandRendererTest, ResizingRebuildsTheTargetsAndStillReplacesEveryPixel)
     EXPECT_EQ(sentinelPixels(draw({60, 20})), 0);
 }
 
-TEST_F(StrandRendererTest, TheSteadyStateCreatesNoGpuResources)
+TEST_P(StrandRendererTest, TheSteadyStateCreatesNoGpuResources)
 {
     draw();
     const long long made = GpuContext::resourcesCreated();
@@ -123,7 +127,7 @@ TEST_F(StrandRendererTest, TheSteadyStateCreatesNoGpuResources)
     EXPECT_EQ(GpuContext::resourcesCreated(), clamped);
 }
 
-TEST_F(StrandRendererTest, ExtremeCountsStillDraw)
+TEST_P(StrandRendererTest, ExtremeCountsStillDraw)
 {
     const struct {
         int count;
@@ -138,9 +142,16 @@ TEST_F(StrandRendererTest, ExtremeCountsStillDraw)
     }
 }
 
-TEST_F(StrandRendererTest, BothBackendsDrawTheSamePicture)
+TEST(StrandRendererBackends, BothDrawTheSamePicture)
 {
-    const auto drawWith = [this](const char* backend) {
+    QUILVARON_REQUIRE_GPU();
+    RenderStyle style;
+    Palette::applyTo(style, Palette::defaultId(), Qt::black);
+    FrameState frame;
+    frame.presence = 1.0f;
+    for (int i = 0; i < frame.bandCount; ++i)
+        frame.levels[i] = 0.6f;
+    const auto drawWith = [&](const char* backend) {
         const BackendChoice choice(backend);
         StrandRenderer own;
         own.setAnimationTime(1.5);
@@ -171,10 +182,9 @@ TEST_F(StrandRendererTest, BothBackendsDrawTheSamePicture)
     }
     ASSERT_GT(compared, 150);
     EXPECT_LT(total / compared, 0.5);
-    if (qEnvironmentVariableIsSet("QUILVARON_TEST_SAVE")) { vulkan.save("/tmp/gpu-vk.png"); opengl.save("/tmp/gpu-gl.png"); }
 }
 
-TEST_F(StrandRendererTest, AMissingShaderPackIsReportedOnceAndLeavesTheTargetAlone)
+TEST_P(StrandRendererTest, AMissingShaderPackIsReportedOnceAndLeavesTheTargetAlone)
 {
     const LogCapture log;
     {
@@ -192,7 +202,7 @@ TEST_F(StrandRendererTest, AMissingShaderPackIsReportedOnceAndLeavesTheTargetAlo
     EXPECT_EQ(sentinelPixels(image), 0) << "a new renderer starts afresh";
 }
 
-TEST_F(StrandRendererTest, ANullOrEmptyTargetIsLeftAloneWithoutFailing)
+TEST_P(StrandRendererTest, ANullOrEmptyTargetIsLeftAloneWithoutFailing)
 {
     QImage none;
     renderer.render(frame, style, heightPt, dpr, none);
