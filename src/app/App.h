@@ -19,13 +19,17 @@
 #include <vector>
 
 class QTimer;
+class QWidget;
 
 namespace quilvaron {
 
+class Analytics;
+class AppUpdater;
 class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
+class VisualiserControls;
 struct FrameState;
 
 // The application controller: owns and wires every other subsystem. Made by
@@ -75,6 +79,10 @@ public:
     // Nothing moves: no presence, and no level or peak above 0.001.
     bool frameIsAtRest(const FrameState& frame) const;
 
+    // Opens the settings window with its tuning panel (made on first use),
+    // and brings it to the front.
+    void showSettings();
+
     // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
     QString captureStatus() const;
 
@@ -89,6 +97,13 @@ public:
     const RenderStyle::Lines& linesParameters() const { return lines; }
     const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
     const RenderStyle::Ring& ringParameters() const { return ring; }
+
+Q_SIGNALS:
+    // Asked for from the menu: the splash (until clicked), the welcome window,
+    // and a change of the login item (its state afterwards).
+    void splashRequested();
+    void welcomeRequested();
+    void loginItemToggled(bool on);
 
 private Q_SLOTS:
     void onMenuAction(const QString& actionId);
@@ -117,6 +132,9 @@ private:
 
     AudioSource* captureSource() const;
     void loadLookParameters();
+    // The analytics client with the launch properties and event, the update
+    // checker, and the menu refreshes they cause.
+    void startAnalyticsAndUpdates();
     void listOutputDevices() const;
 
     void addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel);
@@ -133,6 +151,15 @@ private:
 
     QList<MenuItem> buildMenu() const;
 
+    void openDiagnosticsWindow();
+    void connectControls(VisualiserControls* panel);
+    void applyVisualiserTuning(VisualiserControls* origin);
+    void syncControls(VisualiserControls* origin, VisualiserControls* target);
+    void onVisualiserRequested(const QString& id);
+    void onPreviewScaleRequested(double scale);
+    void onResetRequested();
+    void wakeSurfaces();
+
     void reviewSurfaces();
     void scheduleSurfaceReview();
     bool notchAvailable() const;
@@ -146,6 +173,8 @@ private:
 
     Options options;
     Settings settings;
+    AppUpdater* updater = nullptr;     // Qt child; made by start()
+    Analytics* analytics = nullptr;    // Qt child; made by start()
     RenderStyle::Strands strands;
     RenderStyle::Ridge ridge;
     RenderStyle::Lines lines;
@@ -155,6 +184,8 @@ private:
     GpuPost gpuPost; // the bloom of every surface
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
+    std::unique_ptr<QWidget> settingsWindow;
+    VisualiserControls* settingsControls = nullptr; // a child of settingsWindow
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;
     bool notchWasAvailable = false;

@@ -7,8 +7,12 @@
 #include "DspWorker.h"
 #include "FrameState.h"
 #include "ImageFile.h"
+#include "LineRenderer.h"
+#include "MirrorRenderer.h"
 #include "NotchBarLayout.h"
 #include "Palette.h"
+#include "RidgeRenderer.h"
+#include "RingRenderer.h"
 #include "StrandRenderer.h"
 
 #include <QCoreApplication>
@@ -22,6 +26,14 @@ namespace quilvaron {
 
 std::unique_ptr<Visualiser> App::makeVisualiser(const QString& id)
 {
+    if (id == QLatin1String("ring"))
+        return std::make_unique<RingRenderer>();
+    if (id == QLatin1String("ridge"))
+        return std::make_unique<RidgeRenderer>();
+    if (id == QLatin1String("lines"))
+        return std::make_unique<LineRenderer>();
+    if (id == QLatin1String("mirror"))
+        return std::make_unique<MirrorRenderer>();
     if (id == QLatin1String("strands")) {
         if (StrandRenderer::isAvailable())
             return std::make_unique<StrandRenderer>();
@@ -238,6 +250,11 @@ void App::startWindowedSurface()
 }
 
 void App::onAudioBecameActive()
+{
+    wakeSurfaces();
+}
+
+void App::wakeSurfaces()
 {
     for (const auto& surface : surfaces) {
         if (surface->presenter && !surface->presenter->isClockRunning())

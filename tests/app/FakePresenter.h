@@ -40,6 +40,7 @@ public:
         running = false;
     }
     bool isClockRunning() const override { return running; }
+    void setMenu(const QList<MenuItem>& items) override { menus.append(items); }
     void setTabVisible(bool visible) override { tabCalls.append(visible); }
     void setDevices(const QList<AudioDevice>&, const QString&) override {}
     double availableWidthPt() const override { return available; }
@@ -65,6 +66,7 @@ public:
     double widthPt = 0.0;
     QList<QImage> presented;
     QList<bool> tabCalls;
+    QList<QList<MenuItem>> menus;
 };
 
 } // namespace quilvaron::test
