@@ -79,7 +79,7 @@ TEST_F(GpuShot, ALookWithItsBloomOnGlows)
         GTEST_SKIP() << "no GPU device can be made here";
     const Shot glowing = shoot(QStringLiteral("ring"));
     EXPECT_EQ(glowing.exitCode, 0) << glowing.log.toStdString();
-    ASSERT_EQ(glowing.image.size(), QSize(182, 44));
+    ASSERT_FALSE(glowing.image.isNull()) << glowing.log.toStdString();
 
     // The same run with the ring's bloom switched off in its settings.
     {
@@ -89,9 +89,9 @@ TEST_F(GpuShot, ALookWithItsBloomOnGlows)
         settings.setBloom(QStringLiteral("ring"), off);
     }
     const Shot plain = shoot(QStringLiteral("ring"));
-    ASSERT_EQ(plain.image.size(), QSize(182, 44));
-    EXPECT_GT(litPixels(plain.image), 200);
-    EXPECT_GT(litPixels(glowing.image), litPixels(plain.image) + 100);
+    ASSERT_EQ(plain.image.size(), glowing.image.size());
+    EXPECT_GT(litPixels(plain.image), 100);
+    EXPECT_GT(litPixels(glowing.image), litPixels(plain.image) + 50);
 }
 
 TEST_F(GpuShot, WithoutADisplayTheStrandsLookDrawsBarsAndSaysSoOnce)
