@@ -89,6 +89,12 @@ public:
     const RenderStyle::Mirror& mirrorParameters() const { return mirror; }
     const RenderStyle::Ring& ringParameters() const { return ring; }
 
+Q_SIGNALS:
+    // Asked for from the menu; main shows the windows.
+    void splashRequested();
+    void welcomeRequested();
+    void loginItemToggled(bool on);
+
 private Q_SLOTS:
     void onMenuAction(const QString& actionId);
     void refreshMenu();
@@ -129,6 +135,8 @@ private:
     void writeShot(const Surface& surface, const QImage& image);
     bool latestFrame(FrameState& out) const;
 
+    // The menu's answers to its action ids (AppMenu.cpp).
+    struct MenuActions;
     QList<MenuItem> buildMenu() const;
 
     void reviewSurfaces();
