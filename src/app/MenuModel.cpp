@@ -81,7 +81,8 @@ MenuItem playingMenu(const QList<AudioProcess>& playing)
         row.enabled = false;
         rows.append(row);
     }
-    return submenu(QStringLiteral("Playing"), QString::number(rows.size()), std::move(rows));
+    const QString count = QString::number(rows.size());
+    return submenu(QStringLiteral("Playing"), count, std::move(rows));
 }
 
 MenuItem appearanceMenu(const MenuState& state)
