@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QStringList>
 
 namespace quilvaron::test {
 
@@ -23,7 +24,11 @@ public:
     }
     double heightPt() const override { return height; }
     double devicePixelRatio() const override { return dpr; }
-    void setWidthPt(double widthPt) override { this->widthPt = widthPt; }
+    void setWidthPt(double widthPt) override
+    {
+        this->widthPt = widthPt;
+        ++widthCalls;
+    }
     void present(const QImage& image) override { presented.append(image); }
     bool prefersCompact() const override { return compact; }
     bool isVisibleOnScreen() const override { return visible; }
@@ -41,7 +46,12 @@ public:
     }
     bool isClockRunning() const override { return running; }
     void setTabVisible(bool visible) override { tabCalls.append(visible); }
-    void setDevices(const QList<AudioDevice>&, const QString&) override {}
+    void setDevices(const QList<AudioDevice>& devices, const QString& currentUid) override
+    {
+        deviceLists.append(devices);
+        deviceUids.append(currentUid);
+    }
+    void setMenu(const QList<MenuItem>& items) override { menus.append(items); }
     double availableWidthPt() const override { return available; }
     bool isExpanded() const override { return expanded; }
 
@@ -63,6 +73,10 @@ public:
     bool running = false;
     int fps = 0;
     double widthPt = 0.0;
+    int widthCalls = 0;
+    QList<QList<MenuItem>> menus;
+    QList<QList<AudioDevice>> deviceLists;
+    QStringList deviceUids;
     QList<QImage> presented;
     QList<bool> tabCalls;
 };
