@@ -1,11 +1,7 @@
 // One whole frame of the windowed surface: read the newest frame, draw the
 // bars into the next image and hand it over, as the 16 ms timer does.
-#include "App.h"
-#include "FrameState.h"
+#include "AppTestAccess.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -29,38 +25,6 @@ void* operator new(std::size_t size)
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-namespace quilvaron {
-
-class AppTestAccess {
-public:
-    explicit AppTestAccess(App& app)
-        : app(app)
-    {
-        app.frameFeed = [this](FrameState& out) {
-            out = frame;
-            return true;
-        };
-        app.startWindowedSurface();
-    }
-
-    void nextFrame()
-    {
-        ++frame.frameIndex;
-        frame.presence = 1.0f;
-        for (int i = 0; i < frame.bandCount; ++i) {
-            frame.levels[i] = 0.5f + 0.45f * std::sin(0.37f * i + 0.11f * frame.frameIndex);
-            frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.2f);
-        }
-    }
-    void frameDue() { app.onFrameDue(*app.surfaces.front()); }
-
-private:
-    App& app;
-    FrameState frame;
-};
-
-} // namespace quilvaron
-
 static void BM_WindowedFrame(benchmark::State& state)
 {
     quilvaron::App app(quilvaron::App::Options{});
@@ -78,17 +42,3 @@ static void BM_WindowedFrame(benchmark::State& state)
         benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_WindowedFrame)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    // Settings of a benchmark run stay out of the user's store.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
