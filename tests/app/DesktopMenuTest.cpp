@@ -307,7 +307,8 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     EXPECT_TRUE(second.appearanceRows.contains("Ring *"));
     EXPECT_FALSE(second.appearanceRows.contains("Bars *"));
     EXPECT_EQ(QSettings().value("appearance/gradient").toString(), "ember");
-    const Colours ember = waitForAnimation(strip, [](const Colours& c) { return c.count > 50 && c.warm > c.count / 2; });
+    const Colours ember =
+        waitForAnimation(strip, [](const Colours& c) { return c.count > 50 && c.warm > c.count / 2; });
     EXPECT_GT(ember.warm, ember.count / 2) << "the strip draws in the ember colours";
 }
 
