@@ -162,12 +162,15 @@ struct Opened {
     QRect appearanceFrame;
     QRect appearanceRow;
     QImage screen; // while both were open
+    int framesDrawnWhileOpen = -1;
 };
 
 // Clicks at a point of the screen, in the window that is there, and once the
 // menu has popped up opens "Appearance" and chooses the row titled choice in
-// it. Returns when the menu has closed.
-Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QString& choice)
+// it. Returns when the menu has closed. drawnFrame tells the index of the
+// frame last drawn, to see that drawing goes on while the menu is open.
+Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QString& choice,
+                      const std::function<quint32()>& drawnFrame)
 {
     Opened seen;
     QWindow* window = QGuiApplication::topLevelAt(global);
@@ -184,6 +187,7 @@ Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QStrin
         if (!menu || !menu->isVisible())
             return;
         watch.stop();
+        const quint32 frameAtOpening = drawnFrame();
         seen.rows = shownRows(*menu);
         seen.frame = menu->geometry();
         QAction* appearance = rowTitled(*menu, QStringLiteral("Appearance"));
@@ -194,7 +198,8 @@ Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QStrin
         QMenu* sub = appearance->menu();
         if (!QTest::qWaitFor([sub] { return sub->isVisible() && openMenu() == sub; }, 5000))
             return closeMenus();
-        QTest::qWait(50); // let the menus be drawn before the screen is taken
+        QTest::qWait(100); // let the menus be drawn before the screen is taken
+        seen.framesDrawnWhileOpen = int(drawnFrame() - frameAtOpening);
         seen.appearanceRows = shownRows(*sub);
         seen.appearanceFrame = sub->geometry();
         seen.screen = screenShot();
@@ -267,7 +272,8 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     const Visualiser* lookBefore = access.surface().visualiser.get();
     const QList<MenuItem> model = access.menu();
 
-    const Opened first = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"));
+    const auto drawn = [&access] { return access.surface().lastFrame; };
+    const Opened first = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"), drawn);
 
     // What the user saw.
     EXPECT_EQ(first.rows, modelRows(model));
@@ -294,6 +300,7 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     EXPECT_GE(first.appearanceFrame.top(), kStripHeight);
     ASSERT_FALSE(first.screen.isNull());
     EXPECT_GT(colours(first.screen, strip).count, 50) << "the open menu leaves the strip in view";
+    EXPECT_GT(first.framesDrawnWhileOpen, 2) << "the strip goes on drawing while the menu is open";
     EXPECT_GT(lightShare(first.screen, first.frame), 0.8) << "the menu is on the screen";
     EXPECT_GT(lightShare(first.screen, first.appearanceFrame), 0.8) << "and so is its submenu";
 
@@ -303,7 +310,7 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     EXPECT_GT(waitForAnimation(strip, [](const Colours& c) { return c.count > 50; }).count, 50);
 
     // The next opening shows the new state; choosing "Ember" recolours the strip.
-    const Opened second = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"));
+    const Opened second = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"), drawn);
     EXPECT_TRUE(second.appearanceRows.contains("Ring *"));
     EXPECT_FALSE(second.appearanceRows.contains("Bars *"));
     EXPECT_EQ(QSettings().value("appearance/gradient").toString(), "ember");
@@ -325,7 +332,9 @@ TEST_F(DesktopMenu, TheNotchPanelsMenuOpensFromItsBottomEdgeAndChangesTheLook)
     ASSERT_GT(playing.count, 50) << "the animation shows in the panel";
     const Visualiser* lookBefore = access.surface().visualiser.get();
 
-    const Opened opened = clickAndChoose(playing.bounds.center(), Qt::RightButton, QStringLiteral("Ring"));
+    const Opened opened = clickAndChoose(playing.bounds.center(), Qt::RightButton, QStringLiteral("Ring"),
+                                         [&access] { return access.surface().lastFrame; });
+    EXPECT_GT(opened.framesDrawnWhileOpen, 2) << "the panel goes on drawing while its menu is open";
 
     EXPECT_EQ(opened.rows, modelRows(access.menu()));
     EXPECT_TRUE(opened.appearanceRows.contains("Draw in the notch *"));
