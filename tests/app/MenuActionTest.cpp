@@ -241,7 +241,7 @@ TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 {
     App app(options);
     AppTestAccess access(app);
-    const MenuItem& source = access.menu().front();
+    const MenuItem source = access.menu().front();
     ASSERT_EQ(source.children.size(), 4);
     EXPECT_EQ(source.children[2].title, "Speakers");
     EXPECT_EQ(source.children[2].id, "source:SpeakersUID");
