@@ -1,29 +1,48 @@
 // One whole frame of the windowed surface: read the newest frame, draw the
 // bars into the next image and hand it over, as the 16 ms timer does.
-#include "AppTestAccess.h"
+#include "AllocationCount.h"
+#include "App.h"
+#include "FrameState.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
-namespace {
+namespace quilvaron {
 
-std::atomic<long long> allocations{0};
+class AppTestAccess {
+public:
+    explicit AppTestAccess(App& app)
+        : app(app)
+    {
+        app.frameFeed = [this](FrameState& out) {
+            out = frame;
+            return true;
+        };
+        app.startWindowedSurface();
+    }
 
-} // namespace
+    void nextFrame()
+    {
+        ++frame.frameIndex;
+        frame.presence = 1.0f;
+        for (int i = 0; i < frame.bandCount; ++i) {
+            frame.levels[i] = 0.5f + 0.45f * std::sin(0.37f * i + 0.11f * frame.frameIndex);
+            frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.2f);
+        }
+    }
+    void frameDue() { app.onFrameDue(*app.surfaces.front()); }
 
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+private:
+    App& app;
+    FrameState frame;
+};
+
+} // namespace quilvaron
 
 static void BM_WindowedFrame(benchmark::State& state)
 {
@@ -33,12 +52,26 @@ static void BM_WindowedFrame(benchmark::State& state)
         access.nextFrame();
         access.frameDue();
     }
-    const long long before = allocations.load();
+    const long long before = quilvaron::bench::allocationCount();
     for (auto _ : state) {
         access.nextFrame();
         access.frameDue();
     }
     state.counters["allocations/frame"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(quilvaron::bench::allocationCount() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_WindowedFrame)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // Settings of a benchmark run stay out of the user's store.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

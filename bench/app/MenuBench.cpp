@@ -1,11 +1,30 @@
 // Building the whole menu as it is built before every opening, with the
 // devices and applications of the development world.
-#include "AppTestAccess.h"
+#include "App.h"
 #include "MenuModel.h"
 
 #include "coreaudio/DevelopmentWorld.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+namespace quilvaron {
+
+class AppTestAccess {
+public:
+    explicit AppTestAccess(const App& app)
+        : app(app)
+    {
+    }
+    QList<MenuItem> menu() const { return app.buildMenu(); }
+
+private:
+    const App& app;
+};
+
+} // namespace quilvaron
 
 // The controller reads the capture source, the settings, the login item and
 // the notch, then builds the rows.
@@ -48,3 +67,17 @@ static void BM_MenuModelWithPlayers(benchmark::State& state)
         benchmark::DoNotOptimize(quilvaron::buildMenuModel(menuState));
 }
 BENCHMARK(BM_MenuModelWithPlayers)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    // Settings of a benchmark run stay out of the user's store.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

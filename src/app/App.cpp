@@ -1,13 +1,17 @@
 #include "App.h"
 
+#include "Analytics.h"
+#include "AppUpdater.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "DebugHud.h"
 #include "DspWorker.h"
 #include "MacNotchPresenter.h"
+#include "MeterSelection.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,7 +88,7 @@ App::~App()
 
 bool App::start()
 {
-    connect(&settings, &Settings::welcomeAtStartupChanged, this, &App::refreshMenu);
+    startAnalyticsAndUpdates();
 
     if (options.source == QLatin1String("list")) {
         listOutputDevices();
@@ -117,9 +121,8 @@ bool App::start()
     audioController->start();
 
     // A microphone that cannot start turns the setting off, so that later
-    // launches do not try it until the user switches it on again. A source
-    // with no microphone at all (no microphone ring) leaves the setting alone.
-    if (source->inputRing() && settings.inputEnabled() && !source->setInputEnabled(true))
+    // launches do not try it until the user switches it on again.
+    if (settings.inputEnabled() && !source->setInputEnabled(true))
         settings.setInputEnabled(false);
 
     double sampleRate = 48000.0;
@@ -131,6 +134,15 @@ bool App::start()
     QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
                               Q_ARG(uint, epoch));
     QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
+
+    if (qEnvironmentVariableIsSet("QUILVARON_METER_DEBUG")) {
+        auto* playingTimer = new QTimer(this);
+        playingTimer->setInterval(2000);
+        connect(playingTimer, &QTimer::timeout, this, [source] {
+            qInfo("quilvaron: playing: %s", qUtf8Printable(playingSummary(source->audioProcesses())));
+        });
+        playingTimer->start();
+    }
 
     if (options.verifyAudio) {
         auto* verifyTimer = new QTimer(this);
@@ -151,12 +163,45 @@ bool App::start()
             return true;
     }
 
-    hud = std::make_unique<DebugHud>();
-    hud->source = source;
-    hud->show();
+    openDiagnosticsWindow();
     if (options.windowed)
         startWindowedSurface();
     return true;
+}
+
+void App::openDiagnosticsWindow()
+{
+    hud = std::make_unique<DebugHud>();
+    hud->source = captureSource();
+    connectControls(hud->controls());
+    hud->show();
+}
+
+void App::startAnalyticsAndUpdates()
+{
+    analytics = Analytics::create(this);
+    if (analytics && analytics->enabled()) {
+        analytics->property(QStringLiteral("app_version"), QStringLiteral(QUILVARON_VERSION));
+        analytics->property(QStringLiteral("os"), QSysInfo::productType());
+        analytics->property(QStringLiteral("os_version"), QSysInfo::productVersion());
+        // The saved look and preset, not this run's command-line overrides.
+        analytics->property(QStringLiteral("look"), settings.vizStyle());
+        analytics->property(QStringLiteral("gradient"), settings.gradientId());
+        analytics->event(QStringLiteral("launch"), {});
+    }
+    if (analytics)
+        connect(analytics, &Analytics::enabledChanged, this, &App::refreshMenu);
+
+    connect(&settings, &Settings::welcomeAtStartupChanged, this, [this](bool on) {
+        if (analytics)
+            analytics->event(QStringLiteral("welcome_at_startup_toggled"),
+                             {{QStringLiteral("on"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+        refreshMenu();
+    });
+
+    updater = AppUpdater::create(this);
+    if (updater)
+        connect(updater, &AppUpdater::canCheckForUpdatesChanged, this, [this] { refreshMenu(); });
 }
 
 void App::listOutputDevices() const

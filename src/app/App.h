@@ -18,13 +18,17 @@
 #include <vector>
 
 class QTimer;
+class QWidget;
 
 namespace quilvaron {
 
+class Analytics;
+class AppUpdater;
 class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
+class VisualiserControls;
 struct FrameState;
 
 // The application controller: owns and wires every other subsystem. Made by
@@ -74,6 +78,10 @@ public:
     // Nothing moves: no presence, and no level or peak above 0.001.
     bool frameIsAtRest(const FrameState& frame) const;
 
+    // Opens the settings window with its tuning panel (made on first use),
+    // and brings it to the front.
+    void showSettings();
+
     // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
     QString captureStatus() const;
 
@@ -90,7 +98,8 @@ public:
     const RenderStyle::Ring& ringParameters() const { return ring; }
 
 Q_SIGNALS:
-    // Asked for from the menu; main shows the windows.
+    // Asked for from the menu: the splash (until clicked), the welcome window,
+    // and a change of the login item (its state afterwards).
     void splashRequested();
     void welcomeRequested();
     void loginItemToggled(bool on);
@@ -122,6 +131,9 @@ private:
 
     AudioSource* captureSource() const;
     void loadLookParameters();
+    // The analytics client with the launch properties and event, the update
+    // checker, and the menu refreshes they cause.
+    void startAnalyticsAndUpdates();
     void listOutputDevices() const;
 
     void addSurface(std::unique_ptr<BarPresenter> presenter, bool isPanel);
@@ -139,6 +151,15 @@ private:
     struct MenuActions;
     QList<MenuItem> buildMenu() const;
 
+    void openDiagnosticsWindow();
+    void connectControls(VisualiserControls* panel);
+    void applyVisualiserTuning(VisualiserControls* origin);
+    void syncControls(VisualiserControls* origin, VisualiserControls* target);
+    void onVisualiserRequested(const QString& id);
+    void onPreviewScaleRequested(double scale);
+    void onResetRequested();
+    void wakeSurfaces();
+
     void reviewSurfaces();
     void scheduleSurfaceReview();
     bool notchAvailable() const;
@@ -152,6 +173,8 @@ private:
 
     Options options;
     Settings settings;
+    AppUpdater* updater = nullptr;     // Qt child; made by start()
+    Analytics* analytics = nullptr;    // Qt child; made by start()
     RenderStyle::Strands strands;
     RenderStyle::Ridge ridge;
     RenderStyle::Lines lines;
@@ -160,6 +183,8 @@ private:
     QHash<QString, RenderStyle::Bloom> bloomByLook;
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
+    std::unique_ptr<QWidget> settingsWindow;
+    VisualiserControls* settingsControls = nullptr; // a child of settingsWindow
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;
     bool notchWasAvailable = false;

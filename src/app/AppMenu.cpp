@@ -2,6 +2,8 @@
 // to open, handed to every surface, and answered by action id.
 #include "App.h"
 
+#include "Analytics.h"
+#include "AppUpdater.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "DspWorker.h"
@@ -24,8 +26,11 @@ QList<MenuItem> App::buildMenu() const
         state.inputEnabled = source->inputEnabled();
     }
     state.restartOffered = audioController && audioController->retryCount() >= 2;
-    // The update checker's readiness, the analytics switch and the strands
-    // look's availability join the state here as those parts arrive.
+    if (updater)
+        state.canCheckForUpdates = updater->canCheckForUpdates();
+    if (analytics)
+        state.analyticsEnabled = analytics->enabled();
+    // The strands look's availability joins the state here once it is built.
     state.loginItemSupported = launchAtLogin::supported();
     state.loginItemEnabled = state.loginItemSupported && launchAtLogin::isEnabled();
     state.welcomeAtStartup = settings.welcomeAtStartup();
@@ -60,7 +65,8 @@ void App::refreshMenu()
 struct App::MenuActions {
     static void chooseSource(App& app, const QString& uid)
     {
-        // The analytics event "source_picked" goes first once there is a client.
+        if (app.analytics)
+            app.analytics->event(QStringLiteral("source_picked"), {{QStringLiteral("specific"), !uid.isEmpty()}});
         app.settings.setSourceDeviceUid(uid);
         if (AudioSource* source = app.captureSource()) {
             source->setSourceDeviceUid(uid); // a failed restart is the source's to report
@@ -76,8 +82,10 @@ struct App::MenuActions {
 
     static void chooseLook(App& app, const QString& look)
     {
-        // The analytics event "look_changed" and the property "look" go first
-        // once there is a client.
+        if (app.analytics) {
+            app.analytics->event(QStringLiteral("look_changed"), {{QStringLiteral("look"), look}});
+            app.analytics->property(QStringLiteral("look"), look);
+        }
         app.settings.setVizStyle(look);
         for (const auto& surface : app.surfaces) {
             surface->visualiser = makeVisualiser(look);
@@ -99,6 +107,20 @@ struct App::MenuActions {
     static void restart(App&) { relaunchApp(); }
     static void showWelcome(App& app) { Q_EMIT app.welcomeRequested(); }
     static void showSplash(App& app) { Q_EMIT app.splashRequested(); }
+    static void showSettings(App& app) { app.showSettings(); }
+
+    static void checkForUpdates(App& app)
+    {
+        if (app.updater)
+            app.updater->checkForUpdates();
+    }
+
+    static void toggleAnalytics(App& app)
+    {
+        if (app.analytics)
+            app.analytics->setEnabled(!app.analytics->enabled());
+        app.refreshMenu();
+    }
 
     static void toggleNotch(App& app)
     {
@@ -124,7 +146,10 @@ struct App::MenuActions {
     static void toggleLogin(App& app)
     {
         const bool on = launchAtLogin::setEnabled(!launchAtLogin::isEnabled());
-        // The analytics event "login_item_toggled" goes here once there is a client.
+        if (app.analytics) {
+            app.analytics->event(QStringLiteral("login_item_toggled"),
+                                 {{QStringLiteral("on"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+        }
         Q_EMIT app.loginItemToggled(on);
         app.refreshMenu();
     }
@@ -162,20 +187,21 @@ struct App::MenuActions {
 
     using Fixed = void (*)(App&);
 
-    // Matched exactly; any other id is ignored. The settings window
-    // ("settings"), the update check ("check-for-updates") and the usage-data
-    // switch ("toggle-analytics") join this table as those parts arrive.
+    // Matched exactly; any other id is ignored.
     static const QHash<QString, Fixed>& fixed()
     {
         static const QHash<QString, Fixed> table{
             {QStringLiteral("quit"), &quit},
             {QStringLiteral("restart"), &restart},
             {QStringLiteral("welcome"), &showWelcome},
+            {QStringLiteral("settings"), &showSettings},
             {QStringLiteral("show-splash"), &showSplash},
+            {QStringLiteral("check-for-updates"), &checkForUpdates},
             {QStringLiteral("toggle-notch"), &toggleNotch},
             {QStringLiteral("toggle-input"), &toggleInput},
             {QStringLiteral("toggle-login"), &toggleLogin},
             {QStringLiteral("toggle-compact"), &toggleCompact},
+            {QStringLiteral("toggle-analytics"), &toggleAnalytics},
             {QStringLiteral("toggle-auto-hide"), &toggleAutoHide},
             {QStringLiteral("request-permission"), &requestPermission},
             {QStringLiteral("toggle-welcome-at-startup"), &toggleWelcomeAtStartup},

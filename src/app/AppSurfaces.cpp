@@ -7,8 +7,12 @@
 #include "DspWorker.h"
 #include "FrameState.h"
 #include "ImageFile.h"
+#include "LineRenderer.h"
+#include "MirrorRenderer.h"
 #include "NotchBarLayout.h"
 #include "Palette.h"
+#include "RidgeRenderer.h"
+#include "RingRenderer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,6 +25,14 @@ namespace quilvaron {
 
 std::unique_ptr<Visualiser> App::makeVisualiser(const QString& id)
 {
+    if (id == QLatin1String("ring"))
+        return std::make_unique<RingRenderer>();
+    if (id == QLatin1String("ridge"))
+        return std::make_unique<RidgeRenderer>();
+    if (id == QLatin1String("lines"))
+        return std::make_unique<LineRenderer>();
+    if (id == QLatin1String("mirror"))
+        return std::make_unique<MirrorRenderer>();
     // The other looks join here as they are built; every id that has no look
     // of its own draws the bars.
     return std::make_unique<BarRenderer>();
@@ -214,6 +226,11 @@ void App::startWindowedSurface()
 }
 
 void App::onAudioBecameActive()
+{
+    wakeSurfaces();
+}
+
+void App::wakeSurfaces()
 {
     for (const auto& surface : surfaces) {
         if (surface->presenter && !surface->presenter->isClockRunning())

@@ -2,7 +2,8 @@
 
 namespace quilvaron {
 
-// Registers every ".otf" font in the resource folder ":/fonts"; a font that
+// Registers every font (".otf", ".ttf") in the resource folder ":/fonts" and
+// maps the family the windows ask for onto the bundled one; a font that
 // cannot be registered is reported and the others still load.
 void registerBundledFonts();
 

@@ -145,14 +145,14 @@ QList<MenuItem> buildMenuModel(const MenuState& state)
         menu.append(action(QStringLiteral("Restart quilvaron"), QStringLiteral("restart")));
     menu.append(separator());
 
-    // Not built yet, and so not offered: "Settings…" ("settings", the tuning
-    // window), "Show Splash" ("show-splash") before the update row, and
-    // "Welcome to quilvaron…" ("welcome") after it.
+    menu.append(action(QStringLiteral("Settings…"), QStringLiteral("settings")));
+    menu.append(action(QStringLiteral("Show Splash"), QStringLiteral("show-splash")));
     if (state.canCheckForUpdates) {
         MenuItem updates = action(QStringLiteral("Check for Updates…"), QStringLiteral("check-for-updates"));
         updates.enabled = *state.canCheckForUpdates;
         menu.append(updates);
     }
+    menu.append(action(QStringLiteral("Welcome to quilvaron…"), QStringLiteral("welcome")));
     menu.append(separator());
 
     if (state.loginItemSupported)

@@ -1,7 +1,10 @@
 #include "App.h"
 #include "CommandLine.h"
+#include "DevelopmentApplications.h"
 #include "FontRegistration.h"
 #include "TerminationSignals.h"
+#include "WelcomeBridge.h"
+#include "Windows.h"
 #include "appkit/ApplicationModel.h"
 #include "appkit/WorkspaceModel.h"
 
@@ -48,10 +51,11 @@ int main(int argc, char** argv)
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
-    // The modelled audio hardware starts with an output device and a player,
-    // so that a run has something to capture; QUILVARON_SILENT_WORLD=1 starts
-    // it with nothing playing.
+    // The modelled audio hardware starts with devices and a few playing
+    // applications, so that a run has something to capture and to meter;
+    // QUILVARON_SILENT_WORLD=1 starts it with nothing playing.
     const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+    quilvaron::nameDevelopmentApplications(world);
     if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
         quilvaron::coreaudio::silenceDevelopmentWorld(world);
 
@@ -60,6 +64,14 @@ int main(int argc, char** argv)
         quilvaron::App app(options, nullptr);
         if (app.start()) {
             quilvaron::quitOnTerminationSignals(application);
+            quilvaron::WelcomeBridge bridge;
+            quilvaron::Windows windows(bridge, app.settingsStore(), [&app] { return app.captureStatus(); });
+            QObject::connect(&app, &quilvaron::App::welcomeRequested, &application,
+                             [&windows] { windows.showWelcome(QStringLiteral("menu")); });
+            QObject::connect(&app, &quilvaron::App::loginItemToggled, &bridge, &quilvaron::WelcomeBridge::openAtLoginChanged);
+            const bool launchSplash = options.shotPath.isEmpty() && !options.verifyAudio;
+            if (windows.launch(launchSplash))
+                QObject::connect(&app, &quilvaron::App::splashRequested, &application, [&windows] { windows.showSplash(0); });
             exitCode = QApplication::exec();
         }
     }

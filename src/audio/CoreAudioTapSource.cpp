@@ -2,6 +2,8 @@
 
 #include "AudioObjectProperties.h"
 #include "AudioProcessProbe.h"
+#include "MeterSelection.h"
+#include "MonoBlock.h"
 #include "SampleFunctions.h"
 #include "SampleRing.h"
 
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quilvaron {
 
@@ -24,6 +27,10 @@ constexpr UInt32 kCaptureBufferFrames = 512;
 constexpr auto kFirstCallbackWait = std::chrono::milliseconds(1500);
 constexpr auto kFirstCallbackPoll = std::chrono::milliseconds(25);
 constexpr double kFallbackSampleRate = 48000.0;
+constexpr int kRebuildDebounceMs = 250;
+constexpr int kMeterDebounceMs = 400;
+constexpr int kMeterPeriodMs = 15000;
+constexpr double kRateTolerance = 1.0;
 
 const QString kTapName = QStringLiteral("quilvaron System Audio");
 const QString kAggregateName = QStringLiteral("quilvaron Analyzer");
@@ -51,6 +58,14 @@ struct CoreAudioTapSource::DeviceState {
     AudioDeviceIOProcID ioProcId = nullptr;
     QString tapUid;           // null: none
     QString defaultOutputUid; // null: none
+
+    // The listeners that were added, in the order they were added.
+    struct Listener {
+        AudioObjectID object = kUnknownObject;
+        AudioObjectPropertyAddress address;
+        AudioObjectPropertyListenerBlock block;
+    };
+    std::vector<Listener> listeners;
 };
 
 CoreAudioTapSource::CoreAudioTapSource(QObject* parent)
@@ -58,11 +73,27 @@ CoreAudioTapSource::CoreAudioTapSource(QObject* parent)
     , systemRing(std::make_unique<SampleRing>())
     , devices(std::make_unique<DeviceState>())
 {
+    rebuildTimer.setSingleShot(true);
+    rebuildTimer.setInterval(kRebuildDebounceMs);
+    connect(&rebuildTimer, &QTimer::timeout, this, &CoreAudioTapSource::rebuildAfterHardwareChange);
+    meterTimer.setSingleShot(true);
+    meterTimer.setInterval(kMeterDebounceMs);
+    connect(&meterTimer, &QTimer::timeout, this, &CoreAudioTapSource::dispatchMeterRefresh);
+    meterPeriodTimer.setInterval(kMeterPeriodMs);
+    connect(&meterPeriodTimer, &QTimer::timeout, this, &CoreAudioTapSource::dispatchMeterRefresh);
+
+    meterThread.setObjectName(QStringLiteral("quilvaron.meter"));
+    meterWorker = new QObject;
+    meterWorker->moveToThread(&meterThread);
+    connect(&meterThread, &QThread::finished, meterWorker, &QObject::deleteLater);
+    meterThread.start(QThread::InheritPriority);
 }
 
 CoreAudioTapSource::~CoreAudioTapSource()
 {
     stop();
+    meterThread.quit();
+    meterThread.wait();
 }
 
 QList<AudioDevice> CoreAudioTapSource::audioDevices() const
@@ -83,11 +114,7 @@ bool CoreAudioTapSource::start()
         return false;
     }
 
-    if (!readProperty(kSystemObject, kPropertyDefaultOutputDevice, devices->defaultOutput))
-        devices->defaultOutput = kUnknownObject;
-    devices->defaultOutputUid = QString();
-    if (devices->defaultOutput != kUnknownObject)
-        readStringProperty(devices->defaultOutput, kPropertyDeviceUID, devices->defaultOutputUid);
+    readDefaultOutput();
 
     includesOutput = false;
     bool started = buildAggregate(false) && startIO();
@@ -115,7 +142,10 @@ bool CoreAudioTapSource::start()
     else if (!deviceUid.isEmpty())
         status += QStringLiteral(" \u2014 device ") + deviceUid;
 
-    // The hardware listeners and the level meter start here once they exist.
+    installListeners();
+    meter.setEnabled(true);
+    dispatchMeterRefresh();
+    meterPeriodTimer.start();
 
     running = true;
     setPermission(PermissionState::Probing);
@@ -127,6 +157,12 @@ void CoreAudioTapSource::stop()
     if (!running && devices->tap == kUnknownObject)
         return;
     stopping.store(true, std::memory_order_release);
+
+    rebuildTimer.stop();
+    meterTimer.stop();
+    meterPeriodTimer.stop();
+    meter.stop();
+    removeListeners();
 
     if (devices->aggregate != kUnknownObject) {
         stopIO();
@@ -154,6 +190,152 @@ bool CoreAudioTapSource::setSourceDeviceUid(const QString& uid)
     }
     emit sourceChanged(uid);
     return true;
+}
+
+QList<AudioProcess> CoreAudioTapSource::audioProcesses() const
+{
+    QList<AudioProcess> processes = AudioProcessProbe::listProcesses();
+    for (AudioProcess& process : processes) {
+        process.levelDb = meter.levelDb(process.objectId);
+        process.audible = meter.isAudible(process.objectId);
+    }
+    return representApplications(std::move(processes));
+}
+
+bool CoreAudioTapSource::setInputEnabled(bool on)
+{
+    if (on == inputOn)
+        return true;
+    inputOn = on;
+    if (!on) {
+        microphone.stop();
+        return true;
+    }
+    if (!microphone.start()) {
+        inputOn = false;
+        return false;
+    }
+    return true;
+}
+
+SampleRing* CoreAudioTapSource::inputRing()
+{
+    return microphone.ring();
+}
+
+quint64 CoreAudioTapSource::inputBacklogFrames() const
+{
+    return inputOn ? microphone.backlogFrames() : 0;
+}
+
+void CoreAudioTapSource::readDefaultOutput()
+{
+    if (!readProperty(kSystemObject, kPropertyDefaultOutputDevice, devices->defaultOutput))
+        devices->defaultOutput = kUnknownObject;
+    devices->defaultOutputUid = QString();
+    if (devices->defaultOutput != kUnknownObject)
+        readStringProperty(devices->defaultOutput, kPropertyDeviceUID, devices->defaultOutputUid);
+}
+
+void CoreAudioTapSource::installListeners()
+{
+    addHardwareListener(kSystemObject, kPropertyProcessList, &CoreAudioTapSource::startMeterTimer);
+    addHardwareListener(kSystemObject, kPropertyDefaultOutputDevice, &CoreAudioTapSource::noteHardwareChange);
+    addHardwareListener(kSystemObject, kPropertyDeviceList, &CoreAudioTapSource::noteHardwareChange);
+    addHardwareListener(devices->defaultOutput, kPropertyNominalSampleRate, &CoreAudioTapSource::noteHardwareChange);
+    addHardwareListener(devices->aggregate, kPropertyDeviceIsAlive, &CoreAudioTapSource::noteHardwareChange);
+    addHardwareListener(devices->tap, kPropertyTapFormat, &CoreAudioTapSource::noteHardwareChange);
+}
+
+void CoreAudioTapSource::addHardwareListener(AudioObjectID object, AudioObjectPropertySelector selector,
+                                             void (CoreAudioTapSource::*body)())
+{
+    if (object == kUnknownObject)
+        return;
+    const auto address = propertyAddress(selector);
+    AudioObjectPropertyListenerBlock block(
+        [this, body](UInt32, const AudioObjectPropertyAddress*) { (this->*body)(); });
+    if (AudioObjectAddPropertyListenerBlock(object, &address, mainDispatchQueue(), block) == kNoError)
+        devices->listeners.push_back({object, address, std::move(block)});
+}
+
+void CoreAudioTapSource::removeListeners()
+{
+    for (const DeviceState::Listener& listener : devices->listeners)
+        AudioObjectRemovePropertyListenerBlock(listener.object, &listener.address, mainDispatchQueue(),
+                                               listener.block);
+    devices->listeners.clear();
+}
+
+void CoreAudioTapSource::noteHardwareChange()
+{
+    if (running && !stopping.load(std::memory_order_acquire))
+        rebuildTimer.start();
+}
+
+// The process list changed: refresh the meter once the burst is over,
+// whether or not capture runs.
+void CoreAudioTapSource::startMeterTimer()
+{
+    meterTimer.start();
+}
+
+void CoreAudioTapSource::rebuildAfterHardwareChange()
+{
+    if (!running || stopping.load(std::memory_order_acquire))
+        return;
+    const AudioObjectID previousOutput = devices->defaultOutput;
+    const double previousRate = rate;
+    readDefaultOutput();
+    Float64 newRate = 0.0;
+    if (devices->defaultOutput == kUnknownObject
+        || !readProperty(devices->defaultOutput, kPropertyNominalSampleRate, newRate))
+        newRate = 0.0;
+    if (devices->defaultOutput == previousOutput && std::abs(newRate - previousRate) < kRateTolerance)
+        return;
+
+    qInfo("quilvaron: output device changed, rebuilding aggregate (%.0f -> %.0f Hz)", previousRate, newRate);
+    removeListeners();
+    stopIO();
+    destroyAggregate();
+
+    includesOutput = false;
+    if (buildAggregate(false) && startIO()) {
+        installListeners();
+        return;
+    }
+    stopIO();
+    destroyAggregate();
+    includesOutput = true;
+    if (buildAggregate(true) && startIO()) {
+        installListeners();
+        return;
+    }
+    status = QStringLiteral("lost the audio device and could not rebuild");
+    running = false;
+}
+
+void CoreAudioTapSource::dispatchMeterRefresh()
+{
+    if (stopping.load(std::memory_order_acquire))
+        return;
+    QMetaObject::invokeMethod(meterWorker, [this] { refreshMeterProcesses(); }, Qt::QueuedConnection);
+}
+
+// On the meter thread: touches only the meter and the probe's caches.
+void CoreAudioTapSource::refreshMeterProcesses()
+{
+    QList<AudioProcess> processes = AudioProcessProbe::listProcesses();
+    processes.removeIf([](const AudioProcess& process) { return process.bundleId.isEmpty(); });
+    const MeterChoice choice = chooseMeteredProcesses(processes, AudioLevelMeter::MaxProcesses);
+    meter.setProcesses(choice.processes);
+    if (!qEnvironmentVariableIsSet("QUILVARON_METER_DEBUG"))
+        return;
+    qInfo("quilvaron: metering %d process(es) across %d app(s): %s", int(choice.processes.size()),
+          int(choice.labels.size()), qUtf8Printable(choice.labels.join(QStringLiteral(", "))));
+    if (!choice.skipped.isEmpty())
+        qInfo("quilvaron: no tap slots left for %d app(s): %s", int(choice.skipped.size()),
+              qUtf8Printable(choice.skipped.join(QStringLiteral(", "))));
 }
 
 void CoreAudioTapSource::sweepOrphanedTaps()
@@ -254,7 +436,7 @@ bool CoreAudioTapSource::buildAggregate(bool withOutputDevice)
             nominal = 0.0;
     }
     rate = nominal > 0.0 ? nominal : kFallbackSampleRate;
-    // The microphone's target rate follows this rate once the microphone exists.
+    microphone.setTargetRate(rate);
     return true;
 }
 
@@ -330,13 +512,7 @@ void CoreAudioTapSource::setPermission(PermissionState state)
 OSStatus CoreAudioTapSource::ioProc(AudioObjectID, const AudioBufferList* input, AudioBufferList* output,
                                     void* clientData)
 {
-    if (output) {
-        for (UInt32 i = 0; i < output->numberBuffers; ++i) {
-            AudioBuffer& buffer = output->buffers[i];
-            if (buffer.data && buffer.dataByteSize > 0)
-                std::fill_n(buffer.data, buffer.dataByteSize / sizeof(float), 0.0f);
-        }
-    }
+    silenceOutput(output);
     static_cast<CoreAudioTapSource*>(clientData)->captureCycle(input);
     return kNoError;
 }
@@ -348,29 +524,7 @@ void CoreAudioTapSource::captureCycle(const AudioBufferList* input)
         return;
 
     float mono[MaxBlockFrames];
-    unsigned frames = 0;
-    if (input->numberBuffers == 0) {
-        return;
-    } else if (input->numberBuffers == 1) {
-        const AudioBuffer& buffer = input->buffers[0];
-        const unsigned channels = std::max<unsigned>(buffer.numberChannels, 1);
-        frames = std::min<unsigned>(buffer.dataByteSize / (sizeof(float) * channels), MaxBlockFrames);
-        if (!buffer.data)
-            return;
-        downmixInterleaved(buffer.data, mono, frames, channels);
-    } else {
-        const unsigned planeCount = std::min<unsigned>(input->numberBuffers, MaxPlanes);
-        const float* planes[MaxPlanes] = {};
-        frames = std::min<unsigned>(input->buffers[0].dataByteSize / sizeof(float), MaxBlockFrames);
-        for (unsigned i = 0; i < planeCount; ++i) {
-            const AudioBuffer& buffer = input->buffers[i];
-            planes[i] = buffer.data;
-            // Never read past a plane that is shorter than the first.
-            if (buffer.data)
-                frames = std::min<unsigned>(frames, buffer.dataByteSize / sizeof(float));
-        }
-        downmixPlanar(planes, mono, frames, planeCount);
-    }
+    const unsigned frames = mixInputToMono(input, mono, MaxBlockFrames, MaxPlanes);
     if (frames == 0)
         return;
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "AudioLevelMeter.h"
 #include "AudioSource.h"
+#include "InputCapture.h"
 
 #include "coreaudio/CoreAudioTypes.h"
 
 #include <QString>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -19,9 +23,15 @@ class SampleRing;
 // aggregate device whose IO procedure turns every cycle into one mono block
 // of the system-audio ring. The tap mutes nothing.
 //
-// Everything but the IO procedure runs on the GUI thread. The procedure runs
-// on the aggregate's IO thread; it takes no lock, allocates nothing and
-// touches only the ring and the atomic counters.
+// While running it listens for changes of the hardware and, 250 ms after the
+// last of a burst, rebuilds the aggregate around the same tap when the
+// default output device or its rate really changed. It meters the playing
+// applications on its thread "quilvaron.meter" and mixes in the microphone
+// when switched on.
+//
+// Everything but the IO procedure and the meter work runs on the GUI thread.
+// The procedure runs on the aggregate's IO thread; it takes no lock,
+// allocates nothing and touches only the ring and the atomic counters.
 class CoreAudioTapSource : public AudioSource {
     Q_OBJECT
 
@@ -54,13 +64,39 @@ public:
     bool setSourceDeviceUid(const QString& uid) override;
     QString sourceDeviceUid() const override { return deviceUid; }
 
+    // One representative record per application, with its loudest level.
+    QList<AudioProcess> audioProcesses() const override;
+
+    bool setInputEnabled(bool on) override;
+    bool inputEnabled() const override { return inputOn; }
+    SampleRing* inputRing() override;
+    quint64 inputBacklogFrames() const override;
+
+    // A hardware change is waiting out its 250 ms, or a meter refresh its
+    // 400 ms, before it is looked at.
+    bool hardwareChangePending() const { return rebuildTimer.isActive(); }
+    bool meterRefreshPending() const { return meterTimer.isActive(); }
+
     // The IO procedure installed on the capture aggregate; clientData is the
     // source.
     static coreaudio::OSStatus ioProc(coreaudio::AudioObjectID device, const coreaudio::AudioBufferList* input,
                                       coreaudio::AudioBufferList* output, void* clientData);
 
+private slots:
+    void rebuildAfterHardwareChange();
+
 private:
     struct DeviceState;
+
+    void installListeners();
+    void addHardwareListener(coreaudio::AudioObjectID object, coreaudio::AudioObjectPropertySelector selector,
+                             void (CoreAudioTapSource::*body)());
+    void removeListeners();
+    void noteHardwareChange();
+    void startMeterTimer();
+    void readDefaultOutput();
+    void dispatchMeterRefresh();
+    void refreshMeterProcesses();
 
     void sweepOrphanedTaps();
     bool createTap();
@@ -74,7 +110,15 @@ private:
     void captureCycle(const coreaudio::AudioBufferList* input);
 
     std::unique_ptr<SampleRing> systemRing;
+    InputCapture microphone;
+    bool inputOn = false;
     std::unique_ptr<DeviceState> devices;
+    QTimer rebuildTimer;
+    AudioLevelMeter meter;
+    QTimer meterTimer;
+    QTimer meterPeriodTimer;
+    QThread meterThread;
+    QObject* meterWorker = nullptr; // lives in the meter thread, deleted when it finishes
     std::atomic<std::uint64_t> callbacks{0};
     std::atomic<std::uint64_t> overruns{0};
     std::atomic<std::uint32_t> epoch{0};

@@ -1,11 +1,11 @@
 #include "BarRenderer.h"
 
 #include "FrameState.h"
+#include "GradientTable.h"
 #include "Palette.h"
 #include "RenderStyle.h"
 
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -73,19 +73,8 @@ void BarRenderer::rebuildCache(const RenderStyle& style, double heightPt, double
     cachedPadBottomPt = style.padBottomPt;
 
     // Sample the gradient exactly as a painter fills pixel centres.
-    QImage strip(style.rainbow ? pixels.width() : 1, style.rainbow ? 1 : pixels.height(),
-                 QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    {
-        QPainter painter(&strip);
-        painter.scale(dpr, dpr);
-        painter.fillRect(QRectF(0.0, 0.0, strip.width() / dpr, strip.height() / dpr), gradient);
-    }
-    const int length = style.rainbow ? strip.width() : strip.height();
-    gradientTable.resize(size_t(length));
-    for (int i = 0; i < length; ++i)
-        gradientTable[size_t(i)] = style.rainbow ? reinterpret_cast<const QRgb*>(strip.constScanLine(0))[i]
-                                                 : reinterpret_cast<const QRgb*>(strip.constScanLine(i))[0];
+    sampleGradient(gradient, style.rainbow ? pixels.width() : pixels.height(),
+                   style.rainbow ? Qt::Horizontal : Qt::Vertical, dpr, gradientTable);
 }
 
 void BarRenderer::render(const FrameState& frame, const RenderStyle& style, double heightPt, double dpr,

@@ -43,6 +43,16 @@ protected:
         spec.defaultOutput = isDefault;
         model().addDevice(spec);
     }
+
+    static void addMicrophone()
+    {
+        DeviceSpec spec;
+        spec.uid = QStringLiteral("MicUID");
+        spec.name = QStringLiteral("Mic");
+        spec.inputChannels = 1;
+        spec.defaultInput = true;
+        model().addDevice(spec);
+    }
 };
 
 TEST_F(AppCaptureTest, TheListModePrintsTheOutputDevicesAndQuitsWithoutCapturing)
@@ -123,14 +133,32 @@ TEST_F(AppCaptureTest, TheSavedSourceIsCapturedUnlessTheCommandLineNamesAnother)
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID") << "the run's choice is not saved";
 }
 
-TEST_F(AppCaptureTest, ASourceWithoutAMicrophoneLeavesTheMicrophoneSettingAlone)
+TEST_F(AppCaptureTest, AMicrophoneThatCannotStartTurnsTheSettingOffForLaterLaunches)
 {
     ASSERT_TRUE(App(App::Options{}).settingsStore().inputEnabled());
+    {
+        LogCapture log;
+        App app(App::Options{});
+        ASSERT_TRUE(app.start());
+        EXPECT_FALSE(app.audioControllerObject()->source()->inputEnabled());
+        EXPECT_FALSE(app.settingsStore().inputEnabled());
+        EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: no input device to listen to"), 1);
+    }
+    addMicrophone();
+    LogCapture log;
     App app(App::Options{});
-    ASSERT_EQ(app.audioControllerObject()->source()->inputRing(), nullptr);
     ASSERT_TRUE(app.start());
-    EXPECT_FALSE(app.audioControllerObject()->source()->inputEnabled());
-    EXPECT_TRUE(app.settingsStore().inputEnabled()) << "the user's choice waits for a microphone";
+    EXPECT_FALSE(app.audioControllerObject()->source()->inputEnabled()) << "the next launch does not try it";
+    EXPECT_TRUE(log.texts(QtInfoMsg).filter("input device").isEmpty());
+}
+
+TEST_F(AppCaptureTest, TheMicrophoneSettingSwitchesTheMicrophoneOnAtStart)
+{
+    addMicrophone();
+    App app(App::Options{});
+    ASSERT_TRUE(app.start());
+    EXPECT_TRUE(app.audioControllerObject()->source()->inputEnabled());
+    EXPECT_TRUE(app.settingsStore().inputEnabled());
 }
 
 TEST_F(AppCaptureTest, DeniedAccessIsWarnedOncePerChange)

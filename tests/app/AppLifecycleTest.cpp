@@ -55,8 +55,11 @@ TEST(AppLifecycle, StartRunsTheDspThreadAndDestructionJoinsIt)
         App app(App::Options{});
         ASSERT_TRUE(app.start());
         EXPECT_TRUE(app.dspThreadObject().isRunning());
-        // The DSP thread and the capture device's IO thread.
-        EXPECT_EQ(threadsOfThisProcess(), before + 2);
+        // The DSP thread, the capture source's meter thread, the capture
+        // device's IO thread (no process is metered, so the meter has none),
+        // and the analytics SDK's update and timer threads (its first
+        // settings fetch ends soon).
+        EXPECT_EQ(threadsOfThisProcessOnceSettled(before + 5), before + 5);
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(threadsOfThisProcessOnceSettled(before), before);

@@ -5,6 +5,8 @@
 // and rows are chosen with the pointer.
 #include "App.h"
 #include "AppTestAccess.h"
+#include "AudioController.h"
+#include "AudioSource.h"
 #include "MacNotchPresenter.h"
 #include "QtPrinters.h"
 #include "TestEnvironment.h"
@@ -273,12 +275,13 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     const QList<MenuItem> model = access.menu();
 
     const auto drawn = [&access] { return access.surface().lastFrame; };
-    const Opened first = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"), drawn);
+    const Opened first = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"), drawn);
 
     // What the user saw.
     EXPECT_EQ(first.rows, modelRows(model));
     EXPECT_EQ(first.rows.front(), "Source   All system audio >");
-    EXPECT_TRUE(first.rows.contains("Include microphone input"));
+    const bool microphone = app.audioControllerObject()->source()->inputEnabled();
+    EXPECT_TRUE(first.rows.contains(microphone ? "Include microphone input *" : "Include microphone input"));
     EXPECT_TRUE(first.rows.contains("Show Welcome at Startup *"));
     EXPECT_EQ(first.rows.back(), "Quit quilvaron");
     EXPECT_EQ(first.appearanceRows, modelRows(childrenOf(model, "Appearance")));
@@ -304,19 +307,26 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     EXPECT_GT(lightShare(first.screen, first.frame), 0.8) << "the menu is on the screen";
     EXPECT_GT(lightShare(first.screen, first.appearanceFrame), 0.8) << "and so is its submenu";
 
-    // What it did: the look is saved and the status item draws with a new visualiser.
-    EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "ring");
-    EXPECT_NE(access.surface().visualiser.get(), lookBefore);
-    EXPECT_GT(waitForAnimation(strip, [](const Colours& c) { return c.count > 50; }).count, 50);
-
-    // The next opening shows the new state; choosing "Ember" recolours the strip.
-    const Opened second = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"), drawn);
-    EXPECT_TRUE(second.appearanceRows.contains("Ring *"));
-    EXPECT_FALSE(second.appearanceRows.contains("Bars *"));
+    // What it did: the preset is saved and the bars turn warm.
     EXPECT_EQ(QSettings().value("appearance/gradient").toString(), "ember");
     const Colours ember =
         waitForAnimation(strip, [](const Colours& c) { return c.count > 50 && c.warm > c.count / 2; });
     EXPECT_GT(ember.warm, ember.count / 2) << "the strip draws in the ember colours";
+
+    // The next opening shows the new state; choosing "Ring" changes the look:
+    // it is saved, and the status item draws the ring, a square picture
+    // instead of the wide row of bars.
+    const Opened second = clickAndChoose(ember.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"), drawn);
+    EXPECT_TRUE(second.appearanceRows.contains("Ember *"));
+    EXPECT_FALSE(second.appearanceRows.contains("Signature *"));
+    EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "ring");
+    EXPECT_NE(access.surface().visualiser.get(), lookBefore);
+    const Colours ring = waitForAnimation(strip, [&](const Colours& c) {
+        return c.count > 15 && c.bounds.width() < playing.bounds.width() / 2;
+    });
+    EXPECT_GT(ring.count, 15);
+    EXPECT_LT(ring.bounds.width(), playing.bounds.width() / 2) << "narrower than the bars";
+    EXPECT_LT(ring.bounds.width(), ring.bounds.height() * 2) << "about as wide as it is high";
 }
 
 TEST_F(DesktopMenu, TheNotchPanelsMenuOpensFromItsBottomEdgeAndChangesTheLook)
@@ -344,5 +354,6 @@ TEST_F(DesktopMenu, TheNotchPanelsMenuOpensFromItsBottomEdgeAndChangesTheLook)
     EXPECT_GE(opened.frame.top(), kStripHeight);
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "ring");
     EXPECT_NE(access.surface().visualiser.get(), lookBefore);
-    EXPECT_GT(waitForAnimation(top, [](const Colours& c) { return c.count > 50; }).count, 50);
+    EXPECT_GT(waitForAnimation(top, [](const Colours& c) { return c.count > 15; }).count, 15)
+        << "the panel goes on drawing";
 }

@@ -45,13 +45,13 @@ public:
         running = false;
     }
     bool isClockRunning() const override { return running; }
+    void setMenu(const QList<MenuItem>& items) override { menus.append(items); }
     void setTabVisible(bool visible) override { tabCalls.append(visible); }
     void setDevices(const QList<AudioDevice>& devices, const QString& currentUid) override
     {
         deviceLists.append(devices);
         deviceUids.append(currentUid);
     }
-    void setMenu(const QList<MenuItem>& items) override { menus.append(items); }
     double availableWidthPt() const override { return available; }
     bool isExpanded() const override { return expanded; }
 
@@ -74,11 +74,11 @@ public:
     int fps = 0;
     double widthPt = 0.0;
     int widthCalls = 0;
-    QList<QList<MenuItem>> menus;
     QList<QList<AudioDevice>> deviceLists;
     QStringList deviceUids;
     QList<QImage> presented;
     QList<bool> tabCalls;
+    QList<QList<MenuItem>> menus;
 };
 
 } // namespace quilvaron::test

@@ -3,7 +3,11 @@
 #include "BarRenderer.h"
 #include "FakePresenter.h"
 #include "FrameState.h"
+#include "LineRenderer.h"
+#include "MirrorRenderer.h"
 #include "Palette.h"
+#include "RidgeRenderer.h"
+#include "RingRenderer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -323,6 +327,46 @@ TEST_F(FrameLoop, EveryLookIdWithoutALookOfItsOwnDrawsBars)
 {
     for (const char* id : {"bars", "Bars", "", "no-such-look"})
         EXPECT_NE(dynamic_cast<BarRenderer*>(App::makeVisualiser(QString::fromLatin1(id)).get()), nullptr) << id;
+}
+
+TEST_F(FrameLoop, ThePainterLooksHaveTheirOwnRenderers)
+{
+    EXPECT_NE(dynamic_cast<LineRenderer*>(App::makeVisualiser(QStringLiteral("lines")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<MirrorRenderer*>(App::makeVisualiser(QStringLiteral("mirror")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<RingRenderer*>(App::makeVisualiser(QStringLiteral("ring")).get()), nullptr);
+    EXPECT_NE(dynamic_cast<RidgeRenderer*>(App::makeVisualiser(QStringLiteral("ridge")).get()), nullptr);
+    for (const char* id : {"Ring", "LINES", "mirror ", "ridges"})
+        EXPECT_NE(dynamic_cast<BarRenderer*>(App::makeVisualiser(QString::fromLatin1(id)).get()), nullptr) << id;
+}
+
+TEST_F(FrameLoop, TheRingsSurfaceIsSquareInEveryLayout)
+{
+    options.viz = QStringLiteral("ring");
+    App app(options);
+    app.settingsStore().setCompact(true);
+    AppTestAccess access(app);
+    access.publish(0.5f, 1.0f);
+
+    test::FakePresenter* bar = access.add(false, [](test::FakePresenter& p) { p.compact = true; });
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->widthPt, 22.0);
+    EXPECT_EQ(bar->presented.back().size(), QSize(44, 44));
+
+    test::FakePresenter* panel = access.add(true, [](test::FakePresenter& p) {
+        p.height = 20.0;
+        p.available = 157.0;
+    });
+    ASSERT_NE(panel, nullptr);
+    EXPECT_DOUBLE_EQ(panel->widthPt, 20.0);
+    EXPECT_EQ(panel->presented.back().size(), QSize(40, 40));
+
+    // Expanding grows the panel's strip: the ring grows with its height.
+    panel->expanded = true;
+    panel->height = 54.0;
+    panel->available = 349.0;
+    emit panel->geometryChanged();
+    EXPECT_DOUBLE_EQ(panel->widthPt, 54.0);
+    EXPECT_EQ(panel->presented.back().size(), QSize(108, 108));
 }
 
 TEST_F(FrameLoop, TheActiveLookIsTheRunsElseTheSavedOne)

@@ -12,7 +12,9 @@
 #include "coreaudio/HardwareModel.h"
 #include "services/LoginItemModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,10 +166,10 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
         {"show-splash", {}, false, false, false, false, Splash},
         {"request-permission", {}, false, false, false, false, NoSignal},
         {"restart", {}, false, false, false, false, NoSignal},
-        // Ignored: not built yet, or not an id at all. Matching is exact and case-sensitive.
-        {"settings", {}, false, false, false, false, NoSignal},
+        // Without the services start() makes: nothing but the refresh.
         {"check-for-updates", {}, false, false, false, false, NoSignal},
-        {"toggle-analytics", {}, false, false, false, false, NoSignal},
+        {"toggle-analytics", {}, false, false, false, true, NoSignal},
+        // Ignored: not an id. Matching is exact and case-sensitive.
         {"", {}, false, false, false, false, NoSignal},
         {"Quit", {}, false, false, false, false, NoSignal},
         {"quit ", {}, false, false, false, false, NoSignal},
@@ -217,6 +219,21 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
         ak::ApplicationModel::setTerminateHandler([this] { ++terminations; });
         LoginItemModel::reset();
     }
+}
+
+TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
+{
+    App app(options);
+    AppTestAccess access(app);
+    const auto shown = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->windowTitle() == QLatin1String("quilvaron settings"))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(shown());
+    access.menuAction(QStringLiteral("settings"));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(MenuActionTest, ChoosingASourceSavesItAndSwitchesTheCapture)

@@ -70,7 +70,8 @@ TEST(Program, SourceListPrintsTheOutputDevicesAndExits)
         if (!line.startsWith("QStandardPaths:"))
             lines << line;
     }
-    EXPECT_EQ(lines, QStringList{"OUTPUT   Built-in Output                    BuiltInOutputDevice"});
+    EXPECT_EQ(lines, (QStringList{"OUTPUT   Built-in Output                    BuiltInOutputDevice",
+                                  "-        USB Headphones                     USBHeadphonesDevice"}));
 }
 
 TEST(Program, TerminationSignalsEndTheRunCleanly)

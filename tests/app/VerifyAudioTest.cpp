@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,15 +15,23 @@ namespace {
 struct VerifyRun {
     int exitCode = -1;
     qint64 elapsedMs = 0;
-    QStringList lines;
+    QStringList lines;       // the level lines and the capture line
+    QStringList diagnostics; // the program's "quilvaron: " messages
 };
 
-VerifyRun runVerifyAudio(bool testSignal)
+VerifyRun runVerifyAudio(bool testSignal, bool meterDebug = false)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QUILVARON_FAKE_AUDIO"));
+    environment.remove(QStringLiteral("QUILVARON_METER_DEBUG"));
     if (testSignal)
         environment.insert(QStringLiteral("QUILVARON_FAKE_AUDIO"), QStringLiteral("1"));
+    if (meterDebug)
+        environment.insert(QStringLiteral("QUILVARON_METER_DEBUG"), QStringLiteral("1"));
+    // Settings of its own, at their defaults (the microphone on), whatever
+    // an earlier test of this process saved.
+    const QTemporaryDir settings;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
 
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -36,7 +45,9 @@ VerifyRun runVerifyAudio(bool testSignal)
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         // Qt's own notes (such as a missing runtime folder) are not the program's.
-        if (!line.startsWith(QStringLiteral("QStandardPaths:")))
+        if (line.startsWith(QStringLiteral("quilvaron: ")))
+            run.diagnostics << line;
+        else if (!line.startsWith(QStringLiteral("QStandardPaths:")))
             run.lines << line;
     }
     return run;
@@ -116,11 +127,37 @@ TEST(VerifyAudio, PrintsTheLevelsOfWhatIsPlaying)
         EXPECT_GT(line.rms, -50.0);
         EXPECT_GT(line.callbacks, 0u);
         EXPECT_EQ(line.overruns, 0u);
-        EXPECT_EQ(line.micQueue, 0u);
+        EXPECT_LT(line.micQueue, 8192u) << "the DSP thread keeps up with the microphone";
         loudestBands << line.loudestBand;
     }
     // The development world plays a phrase of notes, not one steady tone.
     EXPECT_GT(loudestBands.size(), 1);
     ASSERT_EQ(run.lines.size(), 21);
     EXPECT_EQ(run.lines[20], "capture: tap-only aggregate");
+    EXPECT_TRUE(run.diagnostics.contains("quilvaron: listening to the input device as well (48000 Hz, 1 ch)"))
+        << run.diagnostics.join('\n').toStdString();
+    EXPECT_TRUE(run.diagnostics.filter("metering").isEmpty());
+}
+
+TEST(VerifyAudio, TheMeterDebugVariableLogsWhatIsMeteredAndWhatIsPlaying)
+{
+    const VerifyRun run = runVerifyAudio(false, true);
+    EXPECT_EQ(run.exitCode, 0);
+    const QString all = run.diagnostics.join('\n');
+    EXPECT_TRUE(run.diagnostics.contains("quilvaron: metering 6 process(es) across 4 app(s): "
+                                         "com.example.ToneGenerator(1), com.example.Radio(1), "
+                                         "com.example.Browser(3), com.example.Chat(1)"))
+        << all.toStdString();
+    static const QRegularExpression rebuilt(QStringLiteral(
+        R"(^quilvaron: meter rebuilt in \d+ ms \(\+6 tap\(s\), -0, holding 6\) \[destroy \d+, taps \d+, create \d+, start \d+\]$)"));
+    EXPECT_EQ(run.diagnostics.filter(rebuilt).size(), 1) << all.toStdString();
+    // Every two seconds: the Radio plays into the headphones, which the meter
+    // hears all the same; the browser is named after its main process.
+    const QStringList playing = run.diagnostics.filter(QRegularExpression(QStringLiteral("^quilvaron: playing: ")));
+    ASSERT_GE(playing.size(), 2) << all.toStdString();
+    static const QRegularExpression entries(QStringLiteral(
+        R"(^quilvaron: playing: (Tone Generator|Radio|Browser) -\d+\.\d dB, (Tone Generator|Radio|Browser) -\d+\.\d dB, (Tone Generator|Radio|Browser) -\d+\.\d dB$)"));
+    EXPECT_TRUE(entries.match(playing.back()).hasMatch()) << playing.back().toStdString();
+    EXPECT_TRUE(playing.back().contains("Browser"));
+    EXPECT_FALSE(playing.back().contains("Chat"));
 }

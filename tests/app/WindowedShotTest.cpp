@@ -53,6 +53,33 @@ TEST(WindowedShot, WritesTheFirstFrameFrom121AndQuits)
     EXPECT_GT(colourCount(image), 8u) << "the test signal draws bars of many heights and shades";
 }
 
+TEST(WindowedShot, EachPainterLookWritesItsFirstFrameAtItsOwnWidth)
+{
+    struct Case {
+        const char* look;
+        QSize pixels;
+        const char* points;
+    };
+    for (const Case c : {Case{"lines", {182, 44}, "91.0 x 22.0"}, Case{"mirror", {182, 44}, "91.0 x 22.0"},
+                         Case{"ring", {44, 44}, "22.0 x 22.0"}, Case{"ridge", {182, 44}, "91.0 x 22.0"}}) {
+        SCOPED_TRACE(c.look);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("frame.png"));
+        const ShotRun run = runShot({QStringLiteral("--viz"), QString::fromLatin1(c.look), QStringLiteral("--shot"), path});
+        EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+        const QString line = QStringLiteral("quilvaron: wrote %1 (%2x%3 px, %4 pt @ 2x)")
+                                 .arg(path)
+                                 .arg(c.pixels.width())
+                                 .arg(c.pixels.height())
+                                 .arg(QString::fromLatin1(c.points));
+        EXPECT_TRUE(run.log.contains(line)) << run.log.toStdString();
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.pixels);
+        EXPECT_GT(colourCount(image), 8u) << "the test signal draws the look in many shades";
+    }
+}
+
 TEST(WindowedShot, ThePreviewScaleAndThePresetReachTheImage)
 {
     QTemporaryDir dir;

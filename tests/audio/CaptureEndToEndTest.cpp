@@ -5,6 +5,8 @@
 #include "DspWorker.h"
 #include "SpectrumAnalyzer.h"
 
+#include "appkit/WorkspaceModel.h"
+
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +145,77 @@ TEST_F(CaptureEndToEndTest, SilenceUntilAccessIsGrantedKeepsProbingUntilTheRetry
     EXPECT_EQ(controller->permissionState(), PermissionState::Granted);
     const FrameState playing = waitForFrames(10);
     EXPECT_GT(playing.rmsDb, -20.0f);
+}
+
+TEST_F(CaptureEndToEndTest, AProcessPlayingASineIsTheLoudestAudibleApplication)
+{
+    using appkit::WorkspaceModel;
+    WorkspaceModel::addRunningApplication({QStringLiteral("org.example.sine"), QStringLiteral("Sine Player"), {}, 910001});
+    WorkspaceModel::addRunningApplication({QStringLiteral("org.example.hum"), QStringLiteral("Hum"), {}, 910002});
+    WorkspaceModel::addRunningApplication({QStringLiteral("org.example.mute"), QStringLiteral("Mute"), {}, 910003});
+    addPlayer(910001, Signal::sine(440.0, 0.5), QStringLiteral("org.example.sine"));
+    addPlayer(910002, Signal::sine(100.0, 0.01), QStringLiteral("org.example.hum"));
+    addPlayer(910003, Signal::silence(), QStringLiteral("org.example.mute"));
+    startCapture();
+
+    const auto loudestAudible = [&] {
+        QList<AudioProcess> audible;
+        for (const AudioProcess& process : controller->source()->audioProcesses()) {
+            if (process.audible && !process.name.isEmpty())
+                audible.append(process);
+        }
+        std::sort(audible.begin(), audible.end(),
+                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
+        return audible;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loudestAudible().size() == 2, 10000);
+    const QList<AudioProcess> audible = loudestAudible();
+    EXPECT_EQ(audible[0].name, "Sine Player");
+    EXPECT_NEAR(audible[0].levelDb, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1.0);
+    EXPECT_EQ(audible[1].name, "Hum");
+}
+
+TEST_F(CaptureEndToEndTest, ANewDefaultOutputKeepsTheFramesComingAtItsRateWithANewEpoch)
+{
+    startCapture();
+    const FrameState before = waitForFrames(5);
+    ASSERT_EQ(before.epoch, 1u);
+    ASSERT_EQ(controller->source()->sampleRate(), 48000.0);
+
+    QSignalSpy format(controller.get(), &AudioController::formatChanged);
+    const AudioObjectID headphones = addOutput(QStringLiteral("HeadphonesUID"), QStringLiteral("Headphones"));
+    model().setNominalSampleRate(headphones, 44100);
+    ASSERT_TRUE(format.wait(3000));
+    EXPECT_EQ(format.back().at(0).toDouble(), 44100.0);
+    EXPECT_EQ(format.back().at(1).toUInt(), 2u);
+
+    FrameState after;
+    QTRY_VERIFY_WITH_TIMEOUT((after = waitForFrames(1)).epoch == 2u, 5000);
+    after = waitForFrames(20);
+    EXPECT_EQ(after.epoch, 2u);
+    EXPECT_GT(after.rmsDb, -20.0f);
+    EXPECT_EQ(loudestBand(after), bandHolding(1000.0, 44100.0));
+}
+
+TEST_F(CaptureEndToEndTest, TheMicrophoneShowsInTheBandsWhileItIsSwitchedOn)
+{
+    addMicrophone(QStringLiteral("MicUID"), 44100, Signal::sine(3000.0, 0.3));
+    startCapture();
+    AudioSource* source = controller->source();
+    const int micBand = bandHolding(3000.0, source->sampleRate());
+    const int toneBand = bandHolding(1000.0, source->sampleRate());
+    ASSERT_NE(micBand, toneBand);
+
+    const FrameState off = waitForFrames(10);
+    EXPECT_LT(off.levels[micBand], 0.3f * off.levels[toneBand]);
+
+    ASSERT_TRUE(source->setInputEnabled(true));
+    const FrameState on = waitForFrames(30);
+    EXPECT_GT(on.levels[micBand], 0.6f * on.levels[toneBand]);
+
+    ASSERT_TRUE(source->setInputEnabled(false));
+    const FrameState offAgain = waitForFrames(60);
+    EXPECT_LT(offAgain.levels[micBand], 0.3f * offAgain.levels[toneBand]);
 }
 
 } // namespace

@@ -30,6 +30,19 @@ AudioObjectID CaptureTest::addOutput(const QString& uid, const QString& name, bo
     return model().addDevice(spec);
 }
 
+AudioObjectID CaptureTest::addMicrophone(const QString& uid, double rate, const Signal& input, bool isDefault,
+                                         UInt32 channels)
+{
+    DeviceSpec spec;
+    spec.uid = uid;
+    spec.name = uid;
+    spec.inputChannels = channels;
+    spec.nominalRate = rate;
+    spec.defaultInput = isDefault;
+    spec.input = input;
+    return model().addDevice(spec);
+}
+
 AudioObjectID CaptureTest::addPlayer(Int32 pid, const Signal& signal, const QString& bundleId)
 {
     ProcessSpec spec;

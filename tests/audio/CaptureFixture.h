@@ -23,6 +23,8 @@ protected:
 
     coreaudio::AudioObjectID addOutput(const QString& uid, const QString& name, bool isDefault = true,
                                        coreaudio::UInt32 outputChannels = 2);
+    coreaudio::AudioObjectID addMicrophone(const QString& uid, double rate, const coreaudio::Signal& input,
+                                           bool isDefault = true, coreaudio::UInt32 channels = 1);
     coreaudio::AudioObjectID addPlayer(coreaudio::Int32 pid, const coreaudio::Signal& signal,
                                        const QString& bundleId = {});
     // A tap as another program (or an earlier run) might have left it.

@@ -329,19 +329,6 @@ QImage paintedWithQPainter(const FrameState& frame, const RenderStyle& style, do
     return image;
 }
 
-int largestChannelDifference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            for (int shift = 0; shift < 32; shift += 8)
-                largest = std::max(largest, std::abs(int((pa[x] >> shift) & 0xff) - int((pb[x] >> shift) & 0xff)));
-    }
-    return largest;
-}
-
 } // namespace
 
 TEST_F(BarRendererTest, LooksLikeTheSameShapesDrawnByAGeneralPainter)

@@ -43,34 +43,56 @@ DevelopmentWorld installDevelopmentWorld()
     model.reset();
 
     DevelopmentWorld world;
-    DeviceSpec output;
-    output.uid = QStringLiteral("BuiltInOutputDevice");
-    output.name = QStringLiteral("Built-in Output");
-    output.outputChannels = 2;
-    output.defaultOutput = true;
-    world.output = model.addDevice(output);
+    const auto addDevice = [&](const char* uid, const char* name, UInt32 inputs, UInt32 outputs, Float64 rate,
+                               Signal input, bool isDefault) {
+        DeviceSpec spec;
+        spec.uid = QString::fromLatin1(uid);
+        spec.name = QString::fromLatin1(name);
+        spec.inputChannels = inputs;
+        spec.outputChannels = outputs;
+        spec.nominalRate = rate;
+        spec.input = std::move(input);
+        spec.defaultOutput = isDefault && outputs > 0;
+        spec.defaultInput = isDefault && inputs > 0;
+        return model.addDevice(spec);
+    };
+    world.output = addDevice("BuiltInOutputDevice", "Built-in Output", 0, 2, 48000, {}, true);
+    world.microphone =
+        addDevice("BuiltInMicrophoneDevice", "Built-in Microphone", 1, 0, 48000, Signal::sine(330.0, 0.02), true);
+    world.headphones = addDevice("USBHeadphonesDevice", "USB Headphones", 0, 2, 44100, {}, false);
+    world.usbMicrophone =
+        addDevice("USBMicrophoneDevice", "USB Microphone", 2, 0, 44100, Signal::sine(880.0, 0.02), false);
 
-    DeviceSpec microphone;
-    microphone.uid = QStringLiteral("BuiltInMicrophoneDevice");
-    microphone.name = QStringLiteral("Built-in Microphone");
-    microphone.inputChannels = 1;
-    microphone.defaultInput = true;
-    microphone.input = Signal::sine(330.0, 0.02);
-    world.microphone = model.addDevice(microphone);
-
-    ProcessSpec player;
-    player.pid = kDevelopmentPlayerPid;
-    player.bundleId = QStringLiteral("com.example.ToneGenerator");
-    player.signal = phrase();
-    world.player = model.addProcess(player);
+    const auto addProcess = [&](Int32 pid, const char* bundleId, const char* application, Signal signal,
+                                bool running, const QString& outputDevice = {}) {
+        ProcessSpec spec;
+        spec.pid = pid;
+        spec.bundleId = QString::fromLatin1(bundleId);
+        spec.signal = std::move(signal);
+        spec.runningOutput = running;
+        spec.outputDeviceUID = outputDevice;
+        const AudioObjectID object = model.addProcess(spec);
+        world.processes.append({object, pid, spec.bundleId, QString::fromLatin1(application)});
+        return object;
+    };
+    world.player = addProcess(kDevelopmentPlayerPid, "com.example.ToneGenerator", "Tone Generator", phrase(), true);
+    addProcess(4243, "com.example.Radio", "Radio",
+               Signal::sum({Signal::sine(196.0, 0.08), Signal::sine(247.0, 0.06), Signal::sine(294.0, 0.05)}), true,
+               QStringLiteral("USBHeadphonesDevice"));
+    addProcess(4250, "com.example.Browser", "Browser", {}, false);
+    addProcess(4251, "com.example.Browser.helper", "Browser Helper (Renderer)", Signal::sine(440.0, 0.1), true);
+    addProcess(4252, "com.example.Browser.helper", "Browser Helper (GPU)", {}, false);
+    addProcess(4260, "com.example.Chat", "Chat", {}, false);
     return world;
 }
 
 void silenceDevelopmentWorld(const DevelopmentWorld& world)
 {
     HardwareModel& model = HardwareModel::shared();
-    model.setProcessRunningOutput(world.player, false);
+    for (const DevelopmentProcess& process : world.processes)
+        model.setProcessRunningOutput(process.object, false);
     model.setInputSignal(world.microphone, Signal::silence());
+    model.setInputSignal(world.usbMicrophone, Signal::silence());
 }
 
 } // namespace quilvaron::coreaudio

@@ -325,6 +325,21 @@ int HardwareModel::ioProcCount(AudioObjectID device) const
     return engine ? engine->procedureCount() : 0;
 }
 
+QList<IOProcedureInfo> HardwareModel::ioProcedures(AudioObjectID device) const
+{
+    QList<IOProcedureInfo> result;
+    if (const std::shared_ptr<IOEngine> engine = d->engine(device)) {
+        for (const auto& [proc, clientData] : engine->procedures())
+            result.append({proc, clientData});
+    }
+    return result;
+}
+
+int HardwareModel::objectCallCount() const
+{
+    return d->objectCalls.load();
+}
+
 bool HardwareModel::isDeviceRunning(AudioObjectID device) const
 {
     const std::shared_ptr<IOEngine> engine = d->engine(device);

@@ -85,6 +85,11 @@ struct AggregateInfo {
     QVariantMap description; // as given
 };
 
+struct IOProcedureInfo {
+    AudioDeviceIOProc proc = nullptr;
+    void* clientData = nullptr;
+};
+
 class HardwareModel final : public HardwareBackend {
 public:
     static HardwareModel& shared();
@@ -145,8 +150,15 @@ public:
     QList<TapInfo> taps() const;
     QList<AggregateInfo> aggregateDevices() const;
     int ioProcCount(AudioObjectID device) const;
+    // The device's procedures with their client pointers, so that a test can
+    // call one on a thread of its own (with the device's clock left manual,
+    // nothing else calls it meanwhile).
+    QList<IOProcedureInfo> ioProcedures(AudioObjectID device) const;
     bool isDeviceRunning(AudioObjectID device) const;
     int propertyListenerCount() const;
+    // Calls that made, destroyed, started or stopped a tap, an aggregate or
+    // an IO procedure (whether they succeeded or not) since the last reset.
+    int objectCallCount() const;
 
     // HardwareBackend
     OSStatus propertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,

@@ -57,6 +57,7 @@ OSStatus HardwareModel::removePropertyListener(AudioObjectID object, const Audio
 
 OSStatus HardwareModel::createProcessTap(const CATapDescription& description, AudioObjectID& tap)
 {
+    ++d->objectCalls;
     return d->change([&](std::vector<PropertyChange>& changes) -> OSStatus {
         World& world = d->world;
         if (const OSStatus fault = world.takeFault(HardwareOperation::CreateProcessTap))
@@ -86,6 +87,7 @@ OSStatus HardwareModel::createProcessTap(const CATapDescription& description, Au
 
 OSStatus HardwareModel::destroyProcessTap(AudioObjectID tap)
 {
+    ++d->objectCalls;
     return d->change([&](std::vector<PropertyChange>& changes) {
         if (d->world.taps.erase(tap) == 0)
             return kErrorBadObject;
@@ -96,6 +98,7 @@ OSStatus HardwareModel::destroyProcessTap(AudioObjectID tap)
 
 OSStatus HardwareModel::createAggregateDevice(const QVariantMap& description, AudioObjectID& device)
 {
+    ++d->objectCalls;
     return d->change([&](std::vector<PropertyChange>& changes) -> OSStatus {
         World& world = d->world;
         if (const OSStatus fault = world.takeFault(HardwareOperation::CreateAggregateDevice))
@@ -135,6 +138,7 @@ OSStatus HardwareModel::createAggregateDevice(const QVariantMap& description, Au
 
 OSStatus HardwareModel::destroyAggregateDevice(AudioObjectID device)
 {
+    ++d->objectCalls;
     std::shared_ptr<IOEngine> engine;
     const OSStatus status = d->change([&](std::vector<PropertyChange>& changes) {
         World& world = d->world;
@@ -157,6 +161,7 @@ OSStatus HardwareModel::destroyAggregateDevice(AudioObjectID device)
 OSStatus HardwareModel::createIOProcID(AudioObjectID device, AudioDeviceIOProc proc, void* clientData,
                                        AudioDeviceIOProcID& procID)
 {
+    ++d->objectCalls;
     std::shared_ptr<IOEngine> engine;
     {
         std::lock_guard lock(d->mutex);
@@ -171,12 +176,14 @@ OSStatus HardwareModel::createIOProcID(AudioObjectID device, AudioDeviceIOProc p
 
 OSStatus HardwareModel::destroyIOProcID(AudioObjectID device, AudioDeviceIOProcID procID)
 {
+    ++d->objectCalls;
     const std::shared_ptr<IOEngine> engine = d->engine(device);
     return engine ? engine->destroyProcedure(procID) : kErrorBadObject;
 }
 
 OSStatus HardwareModel::startDevice(AudioObjectID device, AudioDeviceIOProcID procID)
 {
+    ++d->objectCalls;
     std::shared_ptr<IOEngine> engine;
     {
         std::lock_guard lock(d->mutex);
@@ -191,6 +198,7 @@ OSStatus HardwareModel::startDevice(AudioObjectID device, AudioDeviceIOProcID pr
 
 OSStatus HardwareModel::stopDevice(AudioObjectID device, AudioDeviceIOProcID procID)
 {
+    ++d->objectCalls;
     const std::shared_ptr<IOEngine> engine = d->engine(device);
     return engine ? engine->stop(procID) : kErrorBadObject;
 }

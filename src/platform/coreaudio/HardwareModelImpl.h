@@ -27,6 +27,7 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
     World world;
     std::shared_ptr<detail::ListenerRegistry> listeners = std::make_shared<detail::ListenerRegistry>();
     std::atomic<bool> manualClock{false};
+    std::atomic<int> objectCalls{0};
 
     Shape streamShape(AudioObjectID device) override
     {
@@ -82,6 +83,7 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
             world.nextId = nextId;
             listeners->clear();
             manualClock = false;
+            objectCalls = 0;
         }
         for (const auto& engine : engines)
             engine->shutdown();

@@ -175,6 +175,16 @@ int IOEngine::procedureCount() const
     return count;
 }
 
+std::vector<std::pair<AudioDeviceIOProc, void*>> IOEngine::procedures() const
+{
+    std::vector<std::pair<AudioDeviceIOProc, void*>> result;
+    for (const Slot& slot : procedureSlots) {
+        if (slot.id.load(std::memory_order_acquire) != 0)
+            result.emplace_back(slot.proc.load(std::memory_order_relaxed), slot.clientData.load(std::memory_order_relaxed));
+    }
+    return result;
+}
+
 bool IOEngine::isRunning() const
 {
     return anyStarted();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quilvaron::coreaudio::detail {
@@ -62,6 +63,8 @@ public:
     void shutdown();
 
     int procedureCount() const;
+    // The procedures that exist, with their client pointers, in slot order.
+    std::vector<std::pair<AudioDeviceIOProc, void*>> procedures() const;
     bool isRunning() const;
     bool onIOThread() const;
 

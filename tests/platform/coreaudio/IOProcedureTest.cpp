@@ -57,6 +57,51 @@ TEST_F(IOProcedureTest, ManualClockRunsExactlyTheCyclesGranted)
     EXPECT_EQ(recorder.bufferCounts[0], 0u); // an output-only device has no input
 }
 
+TEST_F(IOProcedureTest, TheProceduresOfADeviceCanBeListedWithTheirClientPointers)
+{
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    EXPECT_TRUE(model().ioProcedures(speakers).isEmpty());
+    IORecorder first;
+    IORecorder second;
+    RunningProc one;
+    RunningProc two;
+    ASSERT_TRUE(one.start(speakers, first));
+    ASSERT_TRUE(two.start(speakers, second));
+    const QList<IOProcedureInfo> procedures = model().ioProcedures(speakers);
+    ASSERT_EQ(procedures.size(), 2);
+    EXPECT_EQ(procedures[0].proc, &IORecorder::proc);
+    EXPECT_EQ(procedures[0].clientData, &first);
+    EXPECT_EQ(procedures[1].clientData, &second);
+    one.stop();
+    ASSERT_EQ(model().ioProcedures(speakers).size(), 1);
+    EXPECT_EQ(model().ioProcedures(speakers).front().clientData, &second);
+    EXPECT_TRUE(model().ioProcedures(kSystemObject).isEmpty());
+}
+
+TEST_F(IOProcedureTest, ObjectCallsAreCountedSuccessfulOrNot)
+{
+    const int start = model().objectCallCount();
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const AudioObjectID tap = makeTap(globalTap());
+    EXPECT_EQ(model().objectCallCount(), start + 1) << "adding a device is no call; the tap is";
+    IORecorder recorder;
+    {
+        RunningProc proc;
+        ASSERT_TRUE(proc.start(speakers, recorder)); // create and start
+    } // stop and destroy
+    EXPECT_EQ(model().objectCallCount(), start + 5);
+    EXPECT_EQ(AudioHardwareDestroyProcessTap(tap), kNoError);
+    EXPECT_NE(AudioHardwareDestroyProcessTap(tap), kNoError) << "already gone";
+    EXPECT_EQ(model().objectCallCount(), start + 7);
+    UInt32 frames = 0;
+    const AudioObjectPropertyAddress address = globalAddress(kPropertyBufferFrameSize);
+    UInt32 size = sizeof frames;
+    AudioObjectGetPropertyData(speakers, &address, &size, &frames);
+    EXPECT_EQ(model().objectCallCount(), start + 7) << "property reads are not counted";
+    model().reset();
+    EXPECT_EQ(model().objectCallCount(), 0);
+}
+
 TEST_F(IOProcedureTest, RealTimeClockCallsAboutOncePerBufferPeriod)
 {
     model().setIOClock(IOClock::RealTime);

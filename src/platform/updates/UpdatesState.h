@@ -1,0 +1,41 @@
+#pragma once
+
+// The update framework's process-wide state, shared by its classes and by
+// UpdatesModel (private to this layer). GUI thread.
+
+#include "appkit/NSObject.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quilvaron::updates {
+
+class NSKeyValueObserver;
+class Updater;
+class UpdateWindow;
+
+struct UpdatesState {
+    std::optional<QString> feedOverride;
+    int feedTimeoutMs = 30000;
+    bool retainsObservers = false;
+    std::vector<std::shared_ptr<appkit::NSObject>> retainedObservers;
+    std::vector<std::weak_ptr<Updater>> updaters;
+    QPointer<UpdateWindow> window;
+    int checksStarted = 0;
+    int scheduledChecksStarted = 0;
+
+    void noteObserver(const std::shared_ptr<NSKeyValueObserver>& observer);
+    // The updaters that still exist.
+    std::vector<std::shared_ptr<Updater>> liveUpdaters();
+};
+
+UpdatesState& updatesState();
+
+// The feed address: the model's override, else the bundle's setting (a build
+// setting here), which is empty unless a build names a feed.
+QString feedAddress();
+
+} // namespace quilvaron::updates

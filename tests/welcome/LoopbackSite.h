@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSslServer>
+#include <QString>
+
+// A small HTTPS server on 127.0.0.1 that stands in for the maker's site: it
+// answers GET requests from a table of paths and counts what it was asked.
+// Its certificate (made at build time for "localhost") is added to the
+// process's trusted authorities, so clients need no settings of their own.
+class LoopbackSite : public QObject {
+    Q_OBJECT
+
+public:
+    LoopbackSite();
+
+    // The URL of a path on this server, e.g. url("/loop.webp").
+    QString url(const QString& path) const;
+    void serve(const QString& path, const QByteArray& body, int status = 200);
+    int requests(const QString& path) const { return counts.value(path); }
+    int totalRequests() const;
+
+private:
+    void answer(QSslSocket* socket);
+
+    struct Route {
+        QByteArray body;
+        int status = 200;
+    };
+    QSslServer server;
+    QHash<QString, Route> routes;
+    QHash<QString, int> counts;
+};
