@@ -60,8 +60,8 @@ void App::refreshMenu()
 }
 
 // Each answer does its effects in order. After a change to what is drawn,
-// stopped clocks start again and the notch panel shows its tab, as when
-// sound returns (onAudioBecameActive).
+// stopped clocks start again and the notch panel shows its tab
+// (wakeSurfaces), as when sound returns.
 struct App::MenuActions {
     static void chooseSource(App& app, const QString& uid)
     {
@@ -77,7 +77,7 @@ struct App::MenuActions {
                                           Qt::QueuedConnection);
             }
         }
-        app.onAudioBecameActive();
+        app.wakeSurfaces();
     }
 
     static void chooseLook(App& app, const QString& look)
@@ -91,7 +91,7 @@ struct App::MenuActions {
             surface->visualiser = makeVisualiser(look);
             app.refreshSurface(*surface);
         }
-        app.onAudioBecameActive();
+        app.wakeSurfaces();
     }
 
     static void chooseGradient(App& app, const QString& id)
@@ -100,7 +100,7 @@ struct App::MenuActions {
         // The next frame shows the new colours.
         for (const auto& surface : app.surfaces)
             app.rebuildStyle(*surface);
-        app.onAudioBecameActive();
+        app.wakeSurfaces();
     }
 
     static void quit(App&) { QCoreApplication::quit(); }
@@ -161,7 +161,7 @@ struct App::MenuActions {
             if (surface->presenter)
                 app.refreshSurface(*surface);
         }
-        app.onAudioBecameActive();
+        app.wakeSurfaces();
     }
 
     static void toggleAutoHide(App& app)
