@@ -72,6 +72,16 @@ protected:
         return json::parse(requests.back().at("events"));
     }
 
+    // The update feed: an appcast without releases.
+    static void serveEmptyAppcast(quilvaron::test::LoopbackHttpServer& feed)
+    {
+        feed.setResponder([](const quilvaron::test::LoopbackHttpServer::Request&) {
+            return quilvaron::test::LoopbackHttpServer::Reply{200, "<rss><channel></channel></rss>",
+                                                              "application/rss+xml", false};
+        });
+        UpdatesModel::setFeedAddress(feed.baseUrl() + "/appcast.xml");
+    }
+
     App::Options options;
 };
 
@@ -123,11 +133,7 @@ TEST_F(AppAnalyticsTest, WithTheSwitchOffTheLaunchSendsNothing)
 TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
 {
     quilvaron::test::LoopbackHttpServer feed;
-    feed.setResponder([](const quilvaron::test::LoopbackHttpServer::Request&) {
-        return quilvaron::test::LoopbackHttpServer::Reply{200, "<rss><channel></channel></rss>", "application/rss+xml",
-                                                          false};
-    });
-    UpdatesModel::setFeedAddress(feed.baseUrl() + "/appcast.xml");
+    serveEmptyAppcast(feed);
 
     App app(options);
     ASSERT_TRUE(app.start());
@@ -185,11 +191,7 @@ TEST_F(AppAnalyticsTest, ShutDownEndsTheSessionAndStopsTheClient)
 TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
 {
     quilvaron::test::LoopbackHttpServer feed;
-    feed.setResponder([](const quilvaron::test::LoopbackHttpServer::Request&) {
-        return quilvaron::test::LoopbackHttpServer::Reply{200, "<rss><channel></channel></rss>", "application/rss+xml",
-                                                          false};
-    });
-    UpdatesModel::setFeedAddress(feed.baseUrl() + "/appcast.xml");
+    serveEmptyAppcast(feed);
     App app(options);
     ASSERT_TRUE(app.start());
     AppTestAccess access(app);
