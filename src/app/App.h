@@ -149,6 +149,8 @@ private:
     void writeShot(const Surface& surface, const QImage& image);
     bool latestFrame(FrameState& out) const;
 
+    // The menu's answers to its action ids (AppMenu.cpp).
+    struct MenuActions;
     QList<MenuItem> buildMenu() const;
 
     void openDiagnosticsWindow();
