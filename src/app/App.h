@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "GpuPost.h"
 #include "RenderStyle.h"
 #include "Settings.h"
 #include "Visualiser.h"
@@ -144,10 +145,13 @@ private:
     void onFrameDue(Surface& surface);
     void setNotchTabVisible(bool visible);
     void startWindowedSurface();
+    bool replaceFailedLook(Surface& surface);
     void writeShot(const Surface& surface, const QImage& image);
     void watchShot();
     bool latestFrame(FrameState& out) const;
 
+    // The menu's answers to its action ids (AppMenu.cpp).
+    struct MenuActions;
     QList<MenuItem> buildMenu() const;
 
     void openDiagnosticsWindow();
@@ -180,6 +184,7 @@ private:
     RenderStyle::Mirror mirror;
     RenderStyle::Ring ring;
     QHash<QString, RenderStyle::Bloom> bloomByLook;
+    GpuPost gpuPost; // the bloom of every surface
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
     std::unique_ptr<QWidget> settingsWindow;

@@ -10,12 +10,17 @@
 
 namespace quilvaron {
 
-// Reaches the controller's frame loop directly, with frames of the test's own.
+// Reaches the controller's frame loop directly, with frames of the test's own
+// unless the DSP worker's frames are asked for.
 class AppTestAccess {
 public:
-    explicit AppTestAccess(App& app)
+    enum Frames { TestFrames, WorkerFrames };
+
+    explicit AppTestAccess(App& app, Frames frames = TestFrames)
         : app(app)
     {
+        if (frames == WorkerFrames)
+            return;
         app.frameFeed = [this](FrameState& out) {
             if (tornReads)
                 return false;
