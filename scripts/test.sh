@@ -14,7 +14,11 @@ export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
 # Only read by sanitizer builds.
 export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-unset DISPLAY WAYLAND_DISPLAY
+unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+# No session bus: the accessibility bridge that every shown widget wakes would
+# otherwise reach a bus of the desktop's, or start one for the private X
+# server, and wait on it.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/no-session-bus
 
 # A private X server on a display number it picks itself (-displayfd), so that
 # several runs side by side never share one.
