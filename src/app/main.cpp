@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         if (app.start()) {
             quilvaron::quitOnTerminationSignals(application);
             quilvaron::WelcomeBridge bridge;
+            bridge.setAnalytics(app.analyticsClient());
             quilvaron::Windows windows(bridge, app.settingsStore(), [&app] { return app.captureStatus(); });
             QObject::connect(&app, &quilvaron::App::welcomeRequested, &application,
                              [&windows] { windows.showWelcome(QStringLiteral("menu")); });
