@@ -413,7 +413,10 @@ ApplicationWindow {
 
     // One of the maker's products: its mark or name, a slanted panel with
     // its animation (or what it does), a tag, and a tile that opens it.
-    component ProductBand: ColumnLayout {
+    // Placed by hand inside: the band, the tile beside it and the tagline
+    // under it (the layouts' attached sizes are not honoured inside this
+    // component on Qt 6.4).
+    component ProductBand: Item {
         id: row
 
         required property var product
@@ -422,9 +425,12 @@ ApplicationWindow {
         readonly property bool hasLoop: loop.status === Image.Ready
         readonly property bool saleTag: product.app === "tavromine" && product.tag !== ""
         property string loopFile: product.loopUrl !== "" ? welcome.cachedFile(product.loopUrl) : ""
+        // The panel's width, worked out from the band's own width (the row
+        // less the tile and the gap) so that the band's height, which
+        // follows from it, does not wait on the row's layout.
+        readonly property real panelWidth: width - 112 - 8 - 2 - (16 + win.brandWidth + 14) + 12 / 2
 
-        Layout.fillWidth: true
-        spacing: 6
+        implicitHeight: band.height + (taglineUnder.visible ? 6 + taglineUnder.implicitHeight : 0)
 
         Connections {
             target: welcome
@@ -434,15 +440,15 @@ ApplicationWindow {
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+        Item {
+            width: row.width
+            height: band.height
 
             Rectangle {
                 id: band
                 objectName: "band"
-                Layout.fillWidth: true
-                Layout.preferredHeight: Math.round(media.width / win.loopAspect) + 2 * 2
+                width: row.width - 112 - 8
+                height: Math.round(row.panelWidth / win.loopAspect) + 2 * 2
                 radius: 10
                 color: row.bg
 
@@ -529,7 +535,7 @@ ApplicationWindow {
                     anchors.bottom: parent.bottom
                     anchors.right: parent.right
                     anchors.margins: inset
-                    width: band.width - 2 - (16 + win.brandWidth + 14) + slant / 2
+                    width: row.panelWidth
                     layer.enabled: true
                     layer.effect: OpacityMask { maskSource: mediaMask }
 
@@ -629,10 +635,11 @@ ApplicationWindow {
             Rectangle {
                 id: cta
                 objectName: "cta"
-                Layout.preferredWidth: 112
-                Layout.fillHeight: true
+                x: band.width + 8
+                width: 112
+                height: band.height
                 radius: 10
-                color: ctaArea.pressed ? Qt.darker(row.bg, 1.12) : ctaArea.containsMouse ? Qt.lighter(row.bg, 1.1) : row.bg
+                color: ctaTap.pressed ? Qt.darker(row.bg, 1.12) : ctaHover.hovered ? Qt.lighter(row.bg, 1.1) : row.bg
                 Behavior on color { ColorAnimation { duration: 120 } }
 
                 Column {
@@ -658,12 +665,13 @@ ApplicationWindow {
                     }
                 }
 
-                MouseArea {
-                    id: ctaArea
-                    anchors.fill: parent
-                    hoverEnabled: true
+                HoverHandler {
+                    id: ctaHover
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: {
+                }
+                TapHandler {
+                    id: ctaTap
+                    onTapped: {
                         welcome.promoClicked(row.product.app)
                         welcome.openLink(row.product.url, "welcome")
                     }
@@ -672,8 +680,10 @@ ApplicationWindow {
         }
 
         Text {
-            Layout.fillWidth: true
-            Layout.leftMargin: 2
+            id: taglineUnder
+            x: 2
+            y: band.height + 6
+            width: row.width - 2
             visible: row.hasLoop && row.product.tagline !== ""
             text: row.product.tagline
             font.family: win.face
@@ -983,6 +993,7 @@ ApplicationWindow {
                     model: win.products
                     delegate: ProductBand {
                         required property var modelData
+                        Layout.fillWidth: true
                         product: modelData
                     }
                 }
