@@ -2,6 +2,7 @@
 // test build's site domain is "localhost"): which URLs are cached, one
 // download per URL per run, the size limit, unchanged and changed bodies,
 // file names, link tags, the login item and writes that change nothing.
+#include "LinkCatcher.h"
 #include "LoopbackSite.h"
 #include "RecordingAnalytics.h"
 #include "Settings.h"
@@ -266,17 +267,6 @@ TEST(BridgeLinks, SiteLinksGetCampaignTagsAndOthersStayAsTheyAre)
             << c.link << " / " << c.campaign;
 }
 
-// Takes the links that the bridge hands to the system's URL handler.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 TEST(BridgeLinks, OpenLinkHandsTheTaggedUrlToTheSystem)
 {
     LinkCatcher catcher;
@@ -348,7 +338,6 @@ TEST(BridgeState, WithoutSettingsOrUsageDataTheBridgeReadsItsDefaults)
 
 } // namespace
 
-#include "WelcomeBridgeTest.moc"
 
 TEST(BridgeUsageData, TheSwitchReadsAndWritesThroughTheClient)
 {

@@ -3,6 +3,7 @@
 // makes of good, malformed, empty and slow answers, the newsletter sign-up,
 // the switches writing through the bridge, the footer's links, closing, the
 // frame's sizes and the filled button's fire.
+#include "LinkCatcher.h"
 #include "LoopbackSite.h"
 #include "RecordingAnalytics.h"
 #include "Settings.h"
@@ -102,17 +103,6 @@ int closedPort()
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
 }
-
-// Takes the links that the bridge hands to the system's URL handler.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 class WelcomeWindowTest : public ::testing::Test {
 protected:
@@ -694,4 +684,3 @@ TEST_F(WelcomeWindowTest, TheShadersClockStartsAgainAtEveryShowing)
 
 } // namespace
 
-#include "WelcomeWindowTest.moc"
