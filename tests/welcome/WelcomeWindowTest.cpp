@@ -393,6 +393,33 @@ TEST_F(WelcomeWindowTest, ATileReportsTheClickThenOpensTheTaggedLink)
     EXPECT_EQ(analytics.events[analytics.events.size() - 2].second.value("product"), "drevanok");
 }
 
+TEST_F(WelcomeWindowTest, TheBandsFollowTheSquarestLoopAndTheWidestBrand)
+{
+    site.serve(storePath, "", 503);
+    showAndWaitForTheStore();
+    const double brandWidth = window->property("brandWidth").toDouble();
+    EXPECT_GT(brandWidth, 40) << "the names were measured";
+
+    QMetaObject::invokeMethod(window, "fitLoop", Q_ARG(QVariant, 2.0));
+    QMetaObject::invokeMethod(window, "fitLoop", Q_ARG(QVariant, 3.0));
+    EXPECT_EQ(window->property("loopAspect").toDouble(), 2.0) << "it never grows";
+    QMetaObject::invokeMethod(window, "fitBrand", Q_ARG(QVariant, 1.0));
+    EXPECT_EQ(window->property("brandWidth").toDouble(), brandWidth) << "it never shrinks";
+    QMetaObject::invokeMethod(window, "fitBrand", Q_ARG(QVariant, brandWidth + 20));
+    EXPECT_EQ(window->property("brandWidth").toDouble(), brandWidth + 20);
+
+    const QList<QQuickItem*> bands = items(QStringLiteral("band"));
+    const QList<QQuickItem*> panels = items(QStringLiteral("panel"));
+    ASSERT_EQ(bands.size(), 2);
+    ASSERT_EQ(panels.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(panels[i]->width(), bands[i]->width() - 2 - (16 + brandWidth + 20 + 14) + 6);
+        EXPECT_DOUBLE_EQ(bands[i]->height(), std::round(panels[i]->width() / 2.0) + 4);
+        EXPECT_DOUBLE_EQ(panels[i]->mapToScene({0, 0}).x(), panels[0]->mapToScene({0, 0}).x())
+            << "every panel starts at the same x";
+    }
+}
+
 // ---- the newsletter sign-up ----
 
 TEST_F(WelcomeWindowTest, AnAcceptedSignUpShowsTheConfirmationAndIsReportedOnce)
