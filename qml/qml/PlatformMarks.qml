@@ -21,13 +21,14 @@ Row {
         height: root.size
         width: 10.27 * k
         anchors.verticalCenter: parent.verticalCenter
+        // The layer is the glyph's box: the shape itself has no size.
+        layer.enabled: true
+        layer.samples: 4
 
         Shape {
             x: -1133.35 * apple.k
             y: -70.90 * apple.k
             antialiasing: true
-            layer.enabled: true
-            layer.samples: 4
             transform: Scale { xScale: apple.k; yScale: apple.k }
 
             ShapePath {

@@ -90,6 +90,8 @@ public:
     const QThread& dspThreadObject() const { return dspThread; }
     AudioController* audioControllerObject() const { return audioController.get(); }
     Settings& settingsStore() { return settings; }
+    // The usage-data client; null before start().
+    Analytics* analyticsClient() const { return analytics; }
 
     // The look parameters in force for this run.
     const RenderStyle::Strands& strandsParameters() const { return strands; }

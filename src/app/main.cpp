@@ -59,6 +59,7 @@ int main(int argc, char** argv)
         quilvaron::App app(options, nullptr);
         if (app.start()) {
             quilvaron::WelcomeBridge bridge;
+            bridge.setAnalytics(app.analyticsClient());
             quilvaron::Windows windows(bridge, app.settingsStore(), [&app] { return app.captureStatus(); });
             QObject::connect(&app, &quilvaron::App::welcomeRequested, &application,
                              [&windows] { windows.showWelcome(QStringLiteral("menu")); });

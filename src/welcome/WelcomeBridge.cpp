@@ -1,5 +1,6 @@
 #include "WelcomeBridge.h"
 
+#include "Analytics.h"
 #include "MacUtilities.h"
 #include "Settings.h"
 
@@ -50,16 +51,19 @@ QString WelcomeBridge::siteDomain()
 
 bool WelcomeBridge::analyticsAvailable() const
 {
-    return false;
+    return !analytics.isNull();
 }
 
 bool WelcomeBridge::analyticsEnabled() const
 {
-    return false;
+    return analytics && analytics->enabled();
 }
 
-void WelcomeBridge::setAnalyticsEnabled(bool)
+// The notification comes back through the client's enabledChanged.
+void WelcomeBridge::setAnalyticsEnabled(bool on)
 {
+    if (analytics && on != analytics->enabled())
+        analytics->setEnabled(on);
 }
 
 QString WelcomeBridge::version() const
@@ -97,6 +101,14 @@ void WelcomeBridge::setOpenAtLogin(bool on)
     emit openAtLoginChanged();
 }
 
+void WelcomeBridge::setAnalytics(Analytics* client)
+{
+    analytics = client;
+    if (client)
+        connect(client, &Analytics::enabledChanged, this, &WelcomeBridge::analyticsChanged);
+    emit analyticsChanged();
+}
+
 void WelcomeBridge::setSettings(Settings* store)
 {
     settings = store;
@@ -113,9 +125,10 @@ void WelcomeBridge::setCaptureStatus(const QString& text)
     emit captureStatusChanged();
 }
 
-void WelcomeBridge::event(const char*, const QMap<QString, QVariant>&)
+void WelcomeBridge::event(const char* name, const QMap<QString, QVariant>& segmentation)
 {
-    // No analytics client yet: events are dropped, as they are without one.
+    if (analytics)
+        analytics->event(QString::fromLatin1(name), segmentation);
 }
 
 void WelcomeBridge::shown(const QString& mode)

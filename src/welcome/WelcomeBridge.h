@@ -12,20 +12,19 @@ class QNetworkAccessManager;
 
 namespace quilvaron {
 
+class Analytics;
 class Settings;
 
 // The one native object the welcome window talks to, published to QML as
 // "welcome". It keeps no window state of its own: every property is read from
 // its source when it is read. GUI thread.
-//
-// Usage data is not wired yet: there is no analytics client to hand over, so
-// analyticsAvailable and analyticsEnabled read false and events are dropped,
-// which is what the bridge does whenever it has no client.
 class WelcomeBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool analyticsAvailable READ analyticsAvailable NOTIFY analyticsChanged)
     Q_PROPERTY(bool analyticsEnabled READ analyticsEnabled WRITE setAnalyticsEnabled NOTIFY analyticsChanged)
     Q_PROPERTY(QString version READ version CONSTANT)
+    // The window's addresses on the maker's site follow this build's domain.
+    Q_PROPERTY(QString siteDomain READ domain CONSTANT)
     Q_PROPERTY(QString captureStatus READ captureStatus NOTIFY captureStatusChanged)
     Q_PROPERTY(bool showAtStartup READ showAtStartup WRITE setShowAtStartup NOTIFY showAtStartupChanged)
     Q_PROPERTY(bool openAtLoginAvailable READ openAtLoginAvailable CONSTANT)
@@ -39,6 +38,7 @@ public:
     bool analyticsEnabled() const;
     void setAnalyticsEnabled(bool on);
     QString version() const;
+    QString domain() const { return siteDomain(); }
     QString captureStatus() const { return status; }
     bool showAtStartup() const;
     void setShowAtStartup(bool on);
@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE void newsletterSubmitted();
     Q_INVOKABLE void promoClicked(const QString& product);
 
+    // Neither is owned; each may be absent or go away at any time.
+    void setAnalytics(Analytics* analytics);
     void setSettings(Settings* settings);
     void setCaptureStatus(const QString& text);
     void event(const char* name, const QMap<QString, QVariant>& segmentation);
@@ -84,6 +86,7 @@ private:
     void refresh(const QString& url, const QString& currentLocalPath);
     void store(const QString& url, const QString& currentLocalPath, const QByteArray& body);
 
+    QPointer<Analytics> analytics;
     QPointer<Settings> settings;
     QString status;
     QNetworkAccessManager* network = nullptr;

@@ -127,7 +127,36 @@ TEST(WelcomeShot, TheWelcomeWindowIsWrittenAfterTheGivenDelay)
                                       {QStringLiteral("QUILVARON_WELCOME_SHOT_MS"), QStringLiteral("300")}});
     EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
     EXPECT_TRUE(run.log.contains(QStringLiteral("quilvaron: wrote %1 (560x").arg(path))) << run.log.toStdString();
-    EXPECT_EQ(QImage(path).width(), 560);
+    const QImage shot(path);
+    ASSERT_EQ(shot.width(), 560);
+
+    // The share of pixels in a rectangle of the window close to a colour.
+    const auto shareNear = [&shot](const QRect& area, QColor colour, int tolerance = 16) {
+        int passing = 0;
+        const QRect inside = area & shot.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                passing += std::abs(c.red() - colour.red()) < tolerance && std::abs(c.green() - colour.green()) < tolerance
+                    && std::abs(c.blue() - colour.blue()) < tolerance;
+            }
+        }
+        return inside.isEmpty() ? 0.0 : double(passing) / (inside.width() * inside.height());
+    };
+    // The header's brand-blue panel at the right, over the illustration.
+    EXPECT_GT(shareNear(QRect(470, 84, 80, 20), QColor("#267ac8")), 0.5);
+    // The two built-in product bands in their colours, under the sign-up card.
+    const QRect bands(28, 480, 504, 260);
+    EXPECT_GT(shareNear(bands, QColor("#3449c6")), 0.05);
+    EXPECT_GT(shareNear(bands, QColor("#00ff79")), 0.05);
+    // The Subscribe button's face, brand blue, at the right of the card; its
+    // fire lights the card above it.
+    const QRect button(400, 420, 120, 50);
+    EXPECT_GT(shareNear(button, QColor("#267ac8"), 40), 0.2);
+    const QRect aboveButton(420, 395, 90, 20);
+    EXPECT_LT(shareNear(aboveButton, QColor("#1e1e1c"), 6), 0.9) << "no glow over the card above the button";
+    // The footer carries its links and the Done button in light ink.
+    EXPECT_GT(shareNear(QRect(0, shot.height() - 50, 560, 40), QColor("#ffffff"), 40), 0.001);
 }
 
 } // namespace

@@ -53,7 +53,12 @@ QString LoopbackSite::url(const QString& path) const
 
 void LoopbackSite::serve(const QString& path, const QByteArray& body, int status)
 {
-    routes.insert(path, {body, status});
+    routes.insert(path, {body, status, false});
+}
+
+void LoopbackSite::hold(const QString& path)
+{
+    routes.insert(path, {QByteArray(), 0, true});
 }
 
 int LoopbackSite::totalRequests() const
@@ -66,19 +71,34 @@ int LoopbackSite::totalRequests() const
 
 void LoopbackSite::answer(QSslSocket* socket)
 {
-    // Requests are small: wait until the whole head is in.
-    const QByteArray head = socket->peek(socket->bytesAvailable());
-    if (!head.contains("\r\n\r\n"))
+    // Requests are small: wait until the whole head and body are in.
+    const QByteArray data = socket->peek(socket->bytesAvailable());
+    const qsizetype headEnd = data.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+    const QByteArray head = data.left(headEnd);
+    qsizetype length = 0;
+    for (const QByteArray& line : head.split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    }
+    if (data.size() < headEnd + 4 + length)
         return;
     socket->readAll();
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
-    const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+    const QString target = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+    const QString path = target.left(target.indexOf(QLatin1Char('?')));
     counts[path] += 1;
+    heads[path] = head;
+    bodies[path] = data.mid(headEnd + 4, length);
 
     const auto route = routes.constFind(path);
+    if (route != routes.constEnd() && route->held)
+        return;
+
     const int status = route == routes.constEnd() ? 404 : route->status;
     const QByteArray body = route == routes.constEnd() ? QByteArray() : route->body;
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") + "\r\n";
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + (status < 300 ? " OK" : " Error") + "\r\n";
     reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
     socket->write(reply);
     socket->write(body);

@@ -2,7 +2,9 @@
 // test build's site domain is "localhost"): which URLs are cached, one
 // download per URL per run, the size limit, unchanged and changed bodies,
 // file names, link tags, the login item and writes that change nothing.
+#include "LinkCatcher.h"
 #include "LoopbackSite.h"
+#include "RecordingAnalytics.h"
 #include "Settings.h"
 #include "WelcomeBridge.h"
 #include "services/LoginItemModel.h"
@@ -265,17 +267,6 @@ TEST(BridgeLinks, SiteLinksGetCampaignTagsAndOthersStayAsTheyAre)
             << c.link << " / " << c.campaign;
 }
 
-// Takes the links that the bridge hands to the system's URL handler.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
-
 TEST(BridgeLinks, OpenLinkHandsTheTaggedUrlToTheSystem)
 {
     LinkCatcher catcher;
@@ -347,4 +338,77 @@ TEST(BridgeState, WithoutSettingsOrUsageDataTheBridgeReadsItsDefaults)
 
 } // namespace
 
-#include "WelcomeBridgeTest.moc"
+
+TEST(BridgeUsageData, TheSwitchReadsAndWritesThroughTheClient)
+{
+    WelcomeBridge bridge;
+    auto client = std::make_unique<RecordingAnalytics>(true);
+    QSignalSpy changed(&bridge, &WelcomeBridge::analyticsChanged);
+    bridge.setAnalytics(client.get());
+    EXPECT_EQ(changed.count(), 1) << "handing over the client announces it once";
+    EXPECT_TRUE(bridge.analyticsAvailable());
+    EXPECT_TRUE(bridge.analyticsEnabled());
+
+    bridge.setAnalyticsEnabled(true);
+    EXPECT_EQ(client->writes, 0) << "an equal value calls nothing";
+    EXPECT_EQ(changed.count(), 1);
+
+    bridge.setAnalyticsEnabled(false);
+    EXPECT_EQ(client->writes, 1);
+    EXPECT_EQ(changed.count(), 2) << "the client's notification comes through";
+    EXPECT_FALSE(bridge.analyticsEnabled());
+
+    client->setEnabled(true); // as the menu's switch does
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_TRUE(bridge.analyticsEnabled());
+
+    client.reset();
+    EXPECT_FALSE(bridge.analyticsAvailable()) << "a client that goes away reads as absent";
+    EXPECT_FALSE(bridge.analyticsEnabled());
+    bridge.setAnalyticsEnabled(true);
+    bridge.promoClicked("tavromine");
+}
+
+TEST(BridgeUsageData, HandingOverNoClientStillAnnouncesOnce)
+{
+    WelcomeBridge bridge;
+    QSignalSpy changed(&bridge, &WelcomeBridge::analyticsChanged);
+    bridge.setAnalytics(nullptr);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(bridge.analyticsAvailable());
+}
+
+TEST(BridgeUsageData, TheWindowsEventsReachTheClientWithTheirSegmentation)
+{
+    quilvaron::services::LoginItemModel::reset();
+    LinkCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    RecordingAnalytics client;
+    WelcomeBridge bridge;
+    bridge.setAnalytics(&client);
+
+    bridge.shown("first_run");
+    bridge.openLink("/quilvaron/", "welcome");
+    bridge.openLink("/quilvaron/", "");               // untagged: no event
+    bridge.openLink("https://example.com/", "welcome"); // another host: no event
+    bridge.openLink("/activate", "welcome");          // filtered path: no event
+    bridge.newsletterSubmitted();
+    bridge.promoClicked("drevanok");
+    bridge.setOpenAtLogin(true);
+    // The system refuses to remove it: the event carries the state it kept.
+    quilvaron::services::LoginItemModel::setUnregisterFailure(QStringLiteral("Operation not permitted"));
+    bridge.setOpenAtLogin(false);
+    QDesktopServices::unsetUrlHandler("https");
+
+    using Segmentation = QMap<QString, QVariant>;
+    const QList<QPair<QString, Segmentation>> expected = {
+        {"welcome_shown", {{"mode", "first_run"}}},
+        {"website_link_opened", {{"source", "welcome"}}},
+        {"newsletter_submitted", {}},
+        {"promo_clicked", {{"product", "drevanok"}}},
+        {"login_item_toggled", {{"on", "1"}}},
+        {"login_item_toggled", {{"on", "1"}}},
+    };
+    EXPECT_EQ(client.events, expected);
+    quilvaron::services::LoginItemModel::reset();
+}

@@ -2,6 +2,7 @@
 // marks resolve inside the splash without an import of the module, the
 // splash's behaviour, and the step from the splash to the welcome window on
 // a first and a later run.
+#include "RecordingAnalytics.h"
 #include "Settings.h"
 #include "WelcomeBridge.h"
 #include "Windows.h"
@@ -27,6 +28,7 @@ protected:
     {
         QCoreApplication::setApplicationVersion(QStringLiteral("0.3.0"));
         settings.setWelcomeAtStartup(true);
+        bridge.setAnalytics(&analytics);
         // Every test starts as a first run.
         QSettings(QStringLiteral("Veltragonics"), kApplication).remove(QStringLiteral("app/welcomeShown"));
     }
@@ -54,8 +56,20 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 5000);
     }
 
+    // The modes of the welcome window's showings, as the analytics client heard them.
+    QStringList shownModes() const
+    {
+        QStringList modes;
+        for (const auto& [name, segmentation] : analytics.events) {
+            if (name == QLatin1String("welcome_shown"))
+                modes << segmentation.value(QStringLiteral("mode")).toString();
+        }
+        return modes;
+    }
+
     static inline const QString kApplication = QStringLiteral("quilvaron-windows-test");
     Settings settings{nullptr, kApplication};
+    RecordingAnalytics analytics;
     WelcomeBridge bridge;
     // Made before each test's settings are in place; it reads them only when used.
     std::unique_ptr<Windows> windows =
@@ -142,6 +156,7 @@ TEST_F(WindowsTest, TheFirstRunLeadsFromTheSplashIntoTheWelcomeWindow)
     EXPECT_EQ(windows->welcomeWindow()->title(), "Welcome to quilvaron");
     EXPECT_TRUE(settings.welcomeShown());
     EXPECT_EQ(bridge.captureStatus(), "Capture: probing");
+    EXPECT_EQ(shownModes(), QStringList{"first_run"});
 }
 
 TEST_F(WindowsTest, ALaterRunAlsoOpensTheWelcomeWindowAndEverySplashLeadsThere)
@@ -167,6 +182,7 @@ TEST_F(WindowsTest, ALaterRunAlsoOpensTheWelcomeWindowAndEverySplashLeadsThere)
     windows->showSplash(0);
     dismissAndWaitForClose(windows->splashWindow());
     EXPECT_FALSE(welcome->isVisible());
+    EXPECT_EQ(shownModes(), (QStringList{"startup", "startup"}));
 }
 
 TEST_F(WindowsTest, WithTheSettingOffAtLaunchNoSplashOfTheRunLeadsIntoTheWelcomeWindow)
@@ -199,6 +215,7 @@ TEST_F(WindowsTest, TheWelcomeWindowFromTheMenuIsRaisedAgainNotMadeTwice)
     EXPECT_EQ(windows->welcomeWindow(), welcome);
     EXPECT_EQ(loginRead.count(), 1) << "the login item is read afresh at every showing";
     EXPECT_FALSE(settings.welcomeShown()) << "a showing from the menu does not count as the first";
+    EXPECT_EQ(shownModes(), (QStringList{"menu", "menu"})) << "every showing is reported, also of an open window";
 }
 
 TEST_F(WindowsTest, TheWelcomeWindowIsDeletedWhenTheApplicationIsAboutToQuit)
