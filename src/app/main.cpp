@@ -9,6 +9,7 @@
 #include "appkit/WorkspaceModel.h"
 
 #include "coreaudio/DevelopmentWorld.h"
+#include "coreaudio/SoundServerChoice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,13 +52,19 @@ int main(int argc, char** argv)
     parser.process(application);
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
-    // The modelled audio hardware starts with devices and a few playing
-    // applications, so that a run has something to capture and to meter;
-    // QUILVARON_SILENT_WORLD=1 starts it with nothing playing.
-    const auto world = quilvaron::coreaudio::installDevelopmentWorld();
-    quilvaron::nameDevelopmentApplications(world);
-    if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
-        quilvaron::coreaudio::silenceDevelopmentWorld(world);
+    // The desktop's sound server when one answers (QUILVARON_AUDIO=server or
+    // =model forces either). Else the modelled audio hardware starts with
+    // devices and a few playing applications, so that a run has something to
+    // capture and to meter; QUILVARON_SILENT_WORLD=1 starts it with nothing
+    // playing.
+    auto audio = quilvaron::coreaudio::chooseSoundServer(
+        quilvaron::coreaudio::audioBackendPreference(qEnvironmentVariable("QUILVARON_AUDIO")));
+    if (audio.useModel) {
+        const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+        quilvaron::nameDevelopmentApplications(world);
+        if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
+            quilvaron::coreaudio::silenceDevelopmentWorld(world);
+    }
 
     int exitCode = 1;
     {
@@ -75,5 +82,6 @@ int main(int argc, char** argv)
             exitCode = QApplication::exec();
         }
     }
+    quilvaron::coreaudio::releaseSoundServer(audio);
     return exitCode;
 }
