@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     // capture and to meter; QUILVARON_SILENT_WORLD=1 starts it with nothing
     // playing.
     auto audio = quilvaron::coreaudio::chooseSoundServer(
-        quilvaron::coreaudio::audioBackendPreference(qEnvironmentVariable("QUILVARON_AUDIO")));
+        quilvaron::coreaudio::audioBackendPreference(qEnvironmentVariable("QUILVARON_AUDIO")),
+        &quilvaron::nameServerApplication);
     if (audio.useModel) {
         const auto world = quilvaron::coreaudio::installDevelopmentWorld();
         quilvaron::nameDevelopmentApplications(world);

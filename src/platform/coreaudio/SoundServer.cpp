@@ -113,9 +113,28 @@ void Impl::stopInputIfIdle(AudioObjectID device)
     model.setInputFeed(device, nullptr);
 }
 
-std::unique_ptr<SoundServer> SoundServer::connect(std::chrono::milliseconds timeout, QString* reason)
+Impl::Recording Impl::recordDefaultMonitor()
+{
+    const Sink* sink = sinkNamed(defaultSinkName);
+    return sink ? record(sink->monitorSource, sink->spec, PA_INVALID_INDEX) : Recording{};
+}
+
+void Impl::retargetGlobalTaps()
+{
+    for (AudioObjectID tap : globalTaps) {
+        std::vector<Recording>& recordings = tapRecordings[tap];
+        for (Recording& recording : recordings)
+            close(recording);
+        recordings.assign(1, recordDefaultMonitor());
+        model.setTapFeed(tap, recordings.front().buffer);
+    }
+}
+
+std::unique_ptr<SoundServer> SoundServer::connect(std::chrono::milliseconds timeout, QString* reason,
+                                                 ApplicationObserver observer)
 {
     auto impl = std::make_unique<Impl>();
+    impl->applicationObserver = std::move(observer);
     impl->loop = pa_threaded_mainloop_new();
     if (!impl->loop) {
         if (reason)
@@ -261,14 +280,9 @@ OSStatus SoundServer::createProcessTap(const CATapDescription& description, Audi
         recordings.push_back(recording);
     };
     switch (description.kind()) {
-    case CATapDescription::Kind::StereoGlobalExcluding: {
-        AudioObjectID output = kUnknownObject;
-        UInt32 size = sizeof output;
-        const AudioObjectPropertyAddress address{kPropertyDefaultOutputDevice, kScopeGlobal, kElementMain};
-        d->model.propertyData(kSystemObject, address, size, &output);
-        listen(d->sinkOfDevice(output), PA_INVALID_INDEX);
+    case CATapDescription::Kind::StereoGlobalExcluding:
+        listen(d->sinkNamed(d->defaultSinkName), PA_INVALID_INDEX);
         break;
-    }
     case CATapDescription::Kind::DeviceStreamExcluding:
         listen(d->sinkNamed(description.deviceUID()), PA_INVALID_INDEX);
         break;
@@ -302,6 +316,8 @@ OSStatus SoundServer::createProcessTap(const CATapDescription& description, Audi
         feed = std::make_shared<MixedFeed>(std::move(buffers)); // none: silence
     d->model.setTapFeed(tap, std::move(feed));
     d->tapRecordings[tap] = std::move(recordings);
+    if (description.kind() == CATapDescription::Kind::StereoGlobalExcluding)
+        d->globalTaps.insert(tap);
     return kNoError;
 }
 
@@ -313,11 +329,16 @@ OSStatus SoundServer::destroyProcessTap(AudioObjectID tap)
             d->close(recording);
         d->tapRecordings.erase(recordings);
     }
+    d->globalTaps.erase(tap);
     return d->model.destroyProcessTap(tap);
 }
 
 OSStatus SoundServer::createAggregateDevice(const QVariantMap& description, AudioObjectID& device)
 {
+    // Without the server there is nothing to aggregate, whatever taps remain.
+    Impl::Locked lock(d->loop);
+    if (!d->connected)
+        return kErrorBadObject;
     return d->model.createAggregateDevice(description, device);
 }
 
@@ -345,6 +366,8 @@ OSStatus SoundServer::startDevice(AudioObjectID device, AudioDeviceIOProcID proc
     {
         // An input device hears its source while it runs.
         Impl::Locked lock(d->loop);
+        if (!d->connected)
+            return kErrorBadObject;
         const Impl::Source* source = d->sourceOfDevice(device);
         if (source && !d->inputRecordings.contains(device)) {
             Impl::Recording recording = d->record(source->name, source->spec, PA_INVALID_INDEX);

@@ -21,17 +21,30 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quilvaron::coreaudio {
 
+// An application the server plays for, as its sink inputs describe it.
+struct ServerApplication {
+    Int32 pid = 0;
+    QString bundleId;
+    QString name; // "application.name"
+};
+
 class SoundServer final : public HardwareBackend {
 public:
+    // Called on the server's thread before each new process enters the
+    // model, so that whoever models the running applications knows it first.
+    using ApplicationObserver = std::function<void(const ServerApplication&)>;
+
     // Connects to the server libpulse finds (PULSE_SERVER, else the user's
     // runtime folder) without starting one, and replaces the shared model's
     // world by the server's. Null, with the reason, when no server answers
     // within the timeout (the model is then left as it was).
-    static std::unique_ptr<SoundServer> connect(std::chrono::milliseconds timeout, QString* reason = nullptr);
+    static std::unique_ptr<SoundServer> connect(std::chrono::milliseconds timeout, QString* reason = nullptr,
+                                                ApplicationObserver observer = {});
     // Closes every stream and the connection; the mirrored devices stay in
     // the model. Uninstall the backend first.
     ~SoundServer() override;

@@ -23,7 +23,7 @@ AudioBackendPreference audioBackendPreference(const QString& value)
     return AudioBackendPreference::Automatic;
 }
 
-SoundServerChoice chooseSoundServer(AudioBackendPreference preference)
+SoundServerChoice chooseSoundServer(AudioBackendPreference preference, SoundServer::ApplicationObserver observer)
 {
     SoundServerChoice choice;
     if (preference == AudioBackendPreference::Model) {
@@ -31,7 +31,7 @@ SoundServerChoice chooseSoundServer(AudioBackendPreference preference)
         return choice;
     }
     QString reason;
-    choice.server = SoundServer::connect(kConnectTimeout, &reason);
+    choice.server = SoundServer::connect(kConnectTimeout, &reason, std::move(observer));
     if (choice.server) {
         setHardwareBackend(choice.server.get());
         choice.useModel = false;

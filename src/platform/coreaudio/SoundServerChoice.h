@@ -21,7 +21,8 @@ struct SoundServerChoice {
     std::unique_ptr<SoundServer> server;
     bool useModel = true; // false: the server, or nothing at all
 };
-SoundServerChoice chooseSoundServer(AudioBackendPreference preference);
+SoundServerChoice chooseSoundServer(AudioBackendPreference preference,
+                                    SoundServer::ApplicationObserver observer = {});
 
 // Uninstalls and closes the server chosen at start.
 void releaseSoundServer(SoundServerChoice& choice);

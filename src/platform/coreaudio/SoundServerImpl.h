@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct SoundServer::Impl {
     };
 
     HardwareModel& model = HardwareModel::shared();
+    ApplicationObserver applicationObserver;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     bool connected = false; // ready and not lost since
@@ -64,6 +66,7 @@ struct SoundServer::Impl {
     std::map<uint32_t, SinkInput> sinkInputs;
     std::map<AudioObjectID, std::vector<Recording>> tapRecordings; // by tap
     std::map<AudioObjectID, Recording> inputRecordings;             // by input device
+    std::set<AudioObjectID> globalTaps; // they follow the default sink
 
     class Locked {
     public:
@@ -92,7 +95,6 @@ struct SoundServer::Impl {
     void removeSource(uint32_t index);
     void removeSinkInput(uint32_t index);
     void onEvent(pa_subscription_event_type_t type, uint32_t index);
-    const Sink* sinkOfDevice(AudioObjectID device) const;
     const Sink* sinkNamed(const QString& name) const;
     const Source* sourceOfDevice(AudioObjectID device) const;
 
@@ -101,6 +103,9 @@ struct SoundServer::Impl {
     Recording record(const QString& source, const pa_sample_spec& spec, uint32_t monitoredSinkInput);
     void close(Recording& recording);
     void stopInputIfIdle(AudioObjectID device);
+    // A global tap hears the default sink's monitor, whichever sink that is.
+    Recording recordDefaultMonitor();
+    void retargetGlobalTaps();
 };
 
 } // namespace quilvaron::coreaudio

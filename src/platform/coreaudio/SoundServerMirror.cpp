@@ -168,6 +168,8 @@ void Impl::applySinkInput(const pa_sink_input_info& info)
     spec.runningOutput = running;
     if (const auto sink = sinks.find(info.sink); sink != sinks.end())
         spec.outputDeviceUID = sink->second.name;
+    if (applicationObserver)
+        applicationObserver({spec.pid, spec.bundleId, property(info.proplist, PA_PROP_APPLICATION_NAME)});
     input.process = model.addProcess(spec);
 }
 
@@ -175,10 +177,14 @@ void Impl::applyServer(const pa_server_info& info)
 {
     serverName = text(info.server_name);
     serverVersion = text(info.server_version);
-    defaultSinkName = text(info.default_sink_name);
+    const QString sinkName = text(info.default_sink_name);
+    const bool sinkChanged = sinkName != defaultSinkName;
+    defaultSinkName = sinkName;
     defaultSourceName = text(info.default_source_name);
     const Sink* sink = sinkNamed(defaultSinkName);
     model.setDefaultOutputDevice(sink ? sink->device : kUnknownObject);
+    if (sinkChanged)
+        retargetGlobalTaps();
     AudioObjectID input = kUnknownObject;
     for (const auto& [index, source] : sources) {
         if (source.name == defaultSourceName)
@@ -235,15 +241,6 @@ void Impl::forgetServer()
         removeSource(sources.begin()->first);
     while (!sinks.empty())
         removeSink(sinks.begin()->first);
-}
-
-const Impl::Sink* Impl::sinkOfDevice(AudioObjectID device) const
-{
-    for (const auto& [index, sink] : sinks) {
-        if (sink.device == device)
-            return &sink;
-    }
-    return nullptr;
 }
 
 const Impl::Sink* Impl::sinkNamed(const QString& name) const
