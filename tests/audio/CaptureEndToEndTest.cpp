@@ -107,6 +107,19 @@ protected:
         return -1;
     }
 
+    // The named applications that are audible, the loudest first.
+    QList<AudioProcess> audibleApplications() const
+    {
+        QList<AudioProcess> audible;
+        for (const AudioProcess& process : controller->source()->audioProcesses()) {
+            if (process.audible && !process.name.isEmpty())
+                audible.append(process);
+        }
+        std::sort(audible.begin(), audible.end(),
+                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
+        return audible;
+    }
+
     std::unique_ptr<AudioController> controller;
     QThread thread;
     QPointer<DspWorker> worker;
@@ -161,18 +174,8 @@ TEST_F(CaptureEndToEndTest, AProcessPlayingASineIsTheLoudestAudibleApplication)
     addPlayer(910003, Signal::silence(), QStringLiteral("org.example.mute"));
     startCapture();
 
-    const auto loudestAudible = [&] {
-        QList<AudioProcess> audible;
-        for (const AudioProcess& process : controller->source()->audioProcesses()) {
-            if (process.audible && !process.name.isEmpty())
-                audible.append(process);
-        }
-        std::sort(audible.begin(), audible.end(),
-                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
-        return audible;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loudestAudible().size() == 2, 10000);
-    const QList<AudioProcess> audible = loudestAudible();
+    QTRY_VERIFY_WITH_TIMEOUT(audibleApplications().size() == 2, 10000);
+    const QList<AudioProcess> audible = audibleApplications();
     EXPECT_EQ(audible[0].name, "Sine Player");
     EXPECT_NEAR(audible[0].levelDb, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1.0);
     EXPECT_EQ(audible[1].name, "Hum");
@@ -256,18 +259,6 @@ protected:
         qunsetenv("PULSE_SERVER");
     }
 
-    QList<AudioProcess> audibleApplications() const
-    {
-        QList<AudioProcess> audible;
-        for (const AudioProcess& process : controller->source()->audioProcesses()) {
-            if (process.audible && !process.name.isEmpty())
-                audible.append(process);
-        }
-        std::sort(audible.begin(), audible.end(),
-                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
-        return audible;
-    }
-
     quilvaron::test::PrivateSoundServer pulse;
     std::unique_ptr<SoundServer> backend;
 };
@@ -315,6 +306,7 @@ TEST_F(SoundServerCaptureTest, ANewDefaultSinkIsFollowedWithANewEpoch)
     FrameState after;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(1)).epoch == 2u; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    after = waitForFrames(20); // past the tone's onset
     EXPECT_EQ(after.epoch, 2u);
     EXPECT_EQ(loudestBand(after), bandHolding(1000.0, 44100.0));
 }
@@ -331,6 +323,7 @@ TEST_F(SoundServerCaptureTest, TheMicrophoneIsTheServersDefaultSource)
 
     FrameState off;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (off = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    off = waitForFrames(20); // past the tone's onset
     EXPECT_LT(off.levels[micBand], 0.3f * off.levels[toneBand]);
     ASSERT_TRUE(source->setInputEnabled(true));
     FrameState on;
