@@ -163,12 +163,18 @@ bool App::start()
             return true;
     }
 
-    hud = std::make_unique<DebugHud>();
-    hud->source = source;
-    hud->show();
+    openDiagnosticsWindow();
     if (options.windowed)
         startWindowedSurface();
     return true;
+}
+
+void App::openDiagnosticsWindow()
+{
+    hud = std::make_unique<DebugHud>();
+    hud->source = captureSource();
+    connectControls(hud->controls());
+    hud->show();
 }
 
 void App::startAnalyticsAndUpdates()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "GpuPost.h"
 #include "RenderStyle.h"
 #include "Settings.h"
 #include "Visualiser.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QTimer;
+class QWidget;
 
 namespace quilvaron {
 
@@ -27,6 +29,7 @@ class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
+class VisualiserControls;
 struct FrameState;
 
 // The application controller: owns and wires every other subsystem. Made by
@@ -75,6 +78,10 @@ public:
     QString activeVizId() const;
     // Nothing moves: no presence, and no level or peak above 0.001.
     bool frameIsAtRest(const FrameState& frame) const;
+
+    // Opens the settings window with its tuning panel (made on first use),
+    // and brings it to the front.
+    void showSettings();
 
     // "Capture: <status> · Rate: <rate> Hz" for the welcome window.
     QString captureStatus() const;
@@ -138,10 +145,22 @@ private:
     void onFrameDue(Surface& surface);
     void setNotchTabVisible(bool visible);
     void startWindowedSurface();
+    bool replaceFailedLook(Surface& surface);
     void writeShot(const Surface& surface, const QImage& image);
     bool latestFrame(FrameState& out) const;
 
+    // The menu's answers to its action ids (AppMenu.cpp).
+    struct MenuActions;
     QList<MenuItem> buildMenu() const;
+
+    void openDiagnosticsWindow();
+    void connectControls(VisualiserControls* panel);
+    void applyVisualiserTuning(VisualiserControls* origin);
+    void syncControls(VisualiserControls* origin, VisualiserControls* target);
+    void onVisualiserRequested(const QString& id);
+    void onPreviewScaleRequested(double scale);
+    void onResetRequested();
+    void wakeSurfaces();
 
     void reviewSurfaces();
     void scheduleSurfaceReview();
@@ -164,8 +183,11 @@ private:
     RenderStyle::Mirror mirror;
     RenderStyle::Ring ring;
     QHash<QString, RenderStyle::Bloom> bloomByLook;
+    GpuPost gpuPost; // the bloom of every surface
     std::unique_ptr<AudioController> audioController;
     std::unique_ptr<DebugHud> hud;
+    std::unique_ptr<QWidget> settingsWindow;
+    VisualiserControls* settingsControls = nullptr; // a child of settingsWindow
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool barUnreachable = false;
     bool notchWasAvailable = false;

@@ -13,6 +13,7 @@
 #include "Palette.h"
 #include "RidgeRenderer.h"
 #include "RingRenderer.h"
+#include "StrandRenderer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -33,6 +34,11 @@ std::unique_ptr<Visualiser> App::makeVisualiser(const QString& id)
         return std::make_unique<LineRenderer>();
     if (id == QLatin1String("mirror"))
         return std::make_unique<MirrorRenderer>();
+    if (id == QLatin1String("strands")) {
+        if (StrandRenderer::isAvailable())
+            return std::make_unique<StrandRenderer>();
+        qWarning("quilvaron: no GPU available for the strands look, using bars");
+    }
     // The other looks join here as they are built; every id that has no look
     // of its own draws the bars.
     return std::make_unique<BarRenderer>();
@@ -137,8 +143,11 @@ void App::ensureBuffers(Surface& surface)
 {
     const QSize size = surface.visualiser->pixelSize(surface.style, surface.heightPt, surface.devicePixelRatio);
     for (QImage& image : surface.images) {
-        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied)
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied) {
             image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            // What shows should a GPU look draw nothing into it.
+            image.fill(Qt::transparent);
+        }
     }
 }
 
@@ -171,6 +180,9 @@ void App::onFrameDue(Surface& surface)
         return;
 
     surface.visualiser->render(frame, surface.style, surface.heightPt, surface.devicePixelRatio, target);
+    if (replaceFailedLook(surface))
+        surface.visualiser->render(frame, surface.style, surface.heightPt, surface.devicePixelRatio, target);
+    gpuPost.apply(target, surface.style.bloom);
     if (surface.presenter)
         surface.presenter->present(target);
 
@@ -181,6 +193,18 @@ void App::onFrameDue(Surface& surface)
 
     if (!options.shotPath.isEmpty() && surface.lastFrame >= 121)
         writeShot(surface, target);
+}
+
+// A GPU look that has switched itself off draws nothing more: the surface
+// shows the bars from then on. (A failed bloom just leaves the image alone.)
+bool App::replaceFailedLook(Surface& surface)
+{
+    const auto* strandsLook = dynamic_cast<const StrandRenderer*>(surface.visualiser.get());
+    if (!strandsLook || !strandsLook->hasFailed())
+        return false;
+    qWarning("quilvaron: no GPU available for the strands look, using bars");
+    surface.visualiser = std::make_unique<BarRenderer>();
+    return true;
 }
 
 void App::writeShot(const Surface& surface, const QImage& image)
@@ -226,6 +250,11 @@ void App::startWindowedSurface()
 }
 
 void App::onAudioBecameActive()
+{
+    wakeSurfaces();
+}
+
+void App::wakeSurfaces()
 {
     for (const auto& surface : surfaces) {
         if (surface->presenter && !surface->presenter->isClockRunning())

@@ -2,11 +2,14 @@
 
 #include "AudioSource.h"
 #include "PermissionState.h"
+#include "VisualiserControls.h"
 
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,6 +55,19 @@ DebugHud::DebugHud(QWidget* parent)
     stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(stats);
 
+    // The panel scrolls inside the window: with the magnified preview and the
+    // figures above it, the tallest look group would otherwise push the
+    // window past the bottom of a laptop screen.
+    VisualiserControls::Options options;
+    options.showMagnify = true;
+    panel = new VisualiserControls(options, this);
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(panel);
+    layout->addWidget(scroller, 1);
+
     layout->addStretch();
     resize(620, 780);
 }
@@ -76,7 +92,20 @@ void DebugHud::setPreview(const QImage& image)
         return;
     const int k = magnification(image.width());
     const QSize target(image.width() * k, image.height() * k);
-    preview->setPixmap(QPixmap::fromImage(image).scaled(target, Qt::KeepAspectRatio, Qt::FastTransformation));
+    // Drawn over the last picture in place (nearest neighbour, copying the
+    // pixels as they are): a new picture of over a megabyte for every frame
+    // would cost more than drawing the frame itself. The label lets go of its
+    // share first, so that drawing does not copy the picture.
+    preview->setPixmap(QPixmap());
+    if (magnified.size() != target) {
+        magnified = QPixmap(target);
+        magnified.fill(Qt::transparent); // gives the picture an alpha channel
+    }
+    QPainter painter(&magnified);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(QPoint(0, 0), target), image);
+    painter.end();
+    preview->setPixmap(magnified);
 }
 
 QString DebugHud::bandLine(const FrameState& frame)

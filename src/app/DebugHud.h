@@ -2,6 +2,7 @@
 
 #include "FrameState.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class QImage;
@@ -10,11 +11,13 @@ class QLabel;
 namespace quilvaron {
 
 class AudioSource;
+class VisualiserControls;
 
 // The diagnostics window of the development modes: the first surface's newest
 // drawing magnified, the band levels as a line of characters, and the figures
-// of the newest analysed frame and of the capture source. It shows what it is
-// handed and changes nothing in the application.
+// of the newest analysed frame and of the capture source, and below them a
+// tuning panel with a "Magnify" row. It shows what it is handed and changes
+// nothing in the application; the controller wires the panel.
 class DebugHud : public QWidget {
 public:
     explicit DebugHud(QWidget* parent = nullptr);
@@ -32,6 +35,8 @@ public:
     const QLabel* statsLabel() const { return stats; }
     const QLabel* bandsLabel() const { return bands; }
     const QLabel* previewLabel() const { return preview; }
+    // The embedded tuning panel, built with the magnify row only.
+    VisualiserControls* controls() const { return panel; }
 
     // The band line and the stats text for a frame, as refresh() shows them.
     static QString bandLine(const FrameState& frame);
@@ -42,6 +47,8 @@ private:
     QLabel* stats = nullptr;
     QLabel* bands = nullptr;
     QLabel* preview = nullptr;
+    VisualiserControls* panel = nullptr;
+    QPixmap magnified;
 
 public:
     FrameState frame;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeferredSync.h"
 #include "RenderStyle.h"
 
 #include <QObject>
@@ -72,6 +73,9 @@ signals:
 
 private:
     QSettings store;
+    // Look parameters change with every slider step; the file is written at
+    // most once a second (the two welcome keys are still written at once).
+    DeferredSync deferredSync{store};
 };
 
 } // namespace quilvaron

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QTest>
+
+#include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -70,6 +72,16 @@ protected:
         return json::parse(requests.back().at("events"));
     }
 
+    // The update feed: an appcast without releases.
+    static void serveEmptyAppcast(quilvaron::test::LoopbackHttpServer& feed)
+    {
+        feed.setResponder([](const quilvaron::test::LoopbackHttpServer::Request&) {
+            return quilvaron::test::LoopbackHttpServer::Reply{200, "<rss><channel></channel></rss>",
+                                                              "application/rss+xml", false};
+        });
+        UpdatesModel::setFeedAddress(feed.baseUrl() + "/appcast.xml");
+    }
+
     App::Options options;
 };
 
@@ -121,11 +133,7 @@ TEST_F(AppAnalyticsTest, WithTheSwitchOffTheLaunchSendsNothing)
 TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
 {
     quilvaron::test::LoopbackHttpServer feed;
-    feed.setResponder([](const quilvaron::test::LoopbackHttpServer::Request&) {
-        return quilvaron::test::LoopbackHttpServer::Reply{200, "<rss><channel></channel></rss>", "application/rss+xml",
-                                                          false};
-    });
-    UpdatesModel::setFeedAddress(feed.baseUrl() + "/appcast.xml");
+    serveEmptyAppcast(feed);
 
     App app(options);
     ASSERT_TRUE(app.start());
@@ -177,6 +185,67 @@ TEST_F(AppAnalyticsTest, ShutDownEndsTheSessionAndStopsTheClient)
     const auto requests = queued();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().count("end_session"), 1u);
+}
+
+// The menu's rows for the two services, and the events its actions send.
+TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
+{
+    quilvaron::test::LoopbackHttpServer feed;
+    serveEmptyAppcast(feed);
+    App app(options);
+    ASSERT_TRUE(app.start());
+    AppTestAccess access(app);
+    quilvaron::test::FakePresenter* surface = access.add(false);
+    ASSERT_NE(surface, nullptr);
+    const auto row = [&](const QString& title) -> std::optional<quilvaron::MenuItem> {
+        for (const quilvaron::MenuItem& item : access.menu())
+            if (item.title == title)
+                return item;
+        return std::nullopt;
+    };
+    std::optional<quilvaron::MenuItem> updates = row(QStringLiteral("Check for Updates…"));
+    std::optional<quilvaron::MenuItem> usage = row(QStringLiteral("Send Anonymous Usage Data"));
+    ASSERT_TRUE(updates && usage);
+    EXPECT_TRUE(updates->enabled);
+    EXPECT_TRUE(usage->checked);
+
+    access.menuAction(QStringLiteral("source:"));
+    access.menuAction(QStringLiteral("viz:ring"));
+    access.menuAction(QStringLiteral("toggle-login"));
+    // A user property packs the events queued before it: gather them all.
+    packedEvents();
+    json events = json::array();
+    for (const auto& request : queued())
+        if (request.count("events"))
+            for (const json& event : json::parse(request.at("events")))
+                events.push_back(event);
+    ASSERT_EQ(events.size(), 4u) << events.dump();
+    EXPECT_EQ(events[1]["key"], "source_picked");
+    EXPECT_EQ(events[1]["segmentation"], json({{"specific", "false"}}));
+    EXPECT_EQ(events[2]["key"], "look_changed");
+    EXPECT_EQ(events[2]["segmentation"], json({{"look", "ring"}}));
+    EXPECT_EQ(events[3]["key"], "login_item_toggled");
+    EXPECT_EQ(events[3]["segmentation"], json({{"on", "1"}}));
+    const auto requests = queued();
+    bool lookProperty = false;
+    for (const auto& request : requests)
+        if (request.count("user_details")
+            && json::parse(request.at("user_details")) == json({{"custom", {{"look", "ring"}}}}))
+            lookProperty = true;
+    EXPECT_TRUE(lookProperty) << "the look is also set as a user property";
+
+    const int checks = UpdatesModel::checksStarted();
+    access.menuAction(QStringLiteral("check-for-updates"));
+    EXPECT_EQ(UpdatesModel::checksStarted(), checks + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(UpdatesModel::windowShown(), 10000);
+
+    const qsizetype menus = surface->menus.size();
+    access.menuAction(QStringLiteral("toggle-analytics"));
+    EXPECT_FALSE(app.findChild<Analytics*>()->enabled());
+    EXPECT_GE(surface->menus.size(), menus + 1) << "the menu shows the switch at once";
+    usage = row(QStringLiteral("Send Anonymous Usage Data"));
+    ASSERT_TRUE(usage);
+    EXPECT_FALSE(usage->checked);
 }
 
 } // namespace

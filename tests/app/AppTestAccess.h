@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App.h"
+#include "DebugHud.h"
 #include "FakePresenter.h"
 #include "FrameState.h"
 
@@ -9,12 +10,17 @@
 
 namespace quilvaron {
 
-// Reaches the controller's frame loop directly, with frames of the test's own.
+// Reaches the controller's frame loop directly, with frames of the test's own
+// unless the DSP worker's frames are asked for.
 class AppTestAccess {
 public:
-    explicit AppTestAccess(App& app)
+    enum Frames { TestFrames, WorkerFrames };
+
+    explicit AppTestAccess(App& app, Frames frames = TestFrames)
         : app(app)
     {
+        if (frames == WorkerFrames)
+            return;
         app.frameFeed = [this](FrameState& out) {
             if (tornReads)
                 return false;
@@ -57,6 +63,13 @@ public:
     void setNotchWasAvailable(bool on) { app.notchWasAvailable = on; }
     QList<MenuItem> menu() const { return app.buildMenu(); }
     void menuAction(const QString& id) { app.onMenuAction(id); }
+    void startWindowedSurface() { app.startWindowedSurface(); }
+    void openDiagnosticsWindow() { app.openDiagnosticsWindow(); }
+    DebugHud* hud() const { return app.hud.get(); }
+    VisualiserControls* hudPanel() const { return app.hud ? app.hud->controls() : nullptr; }
+    QWidget* settingsWindow() const { return app.settingsWindow.get(); }
+    VisualiserControls* settingsPanel() const { return app.settingsControls; }
+    const QHash<QString, RenderStyle::Bloom>& bloomByLook() const { return app.bloomByLook; }
 
     // The next frame the loop reads: a new index with the given level.
     void publish(float level, float presence = 0.0f)

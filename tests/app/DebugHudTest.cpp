@@ -159,3 +159,22 @@ TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
         EXPECT_TRUE(varied) << label->text().toStdString();
     }
 }
+
+TEST(DebugHud, ThePreviewRepeatsEveryPixelExactlyWhateverCameBefore)
+{
+    DebugHud hud;
+    // Two sizes in turn, and translucent pixels, which must arrive unblended.
+    for (const QSize size : {QSize(56, 22), QSize(91, 44), QSize(56, 22)}) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qPremultiply(qRgba((x * 37) & 255, (y * 91) & 255, 128, (x + y) % 3 ? 255 : 90)));
+        hud.setPreview(image);
+        const int k = DebugHud::magnification(size.width());
+        const QImage expected = image.scaled(size * k, Qt::KeepAspectRatio, Qt::FastTransformation);
+        const QImage shown =
+            hud.previewLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected) << size.width() << "x" << size.height();
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QStringList>
 
 namespace quilvaron::test {
 
@@ -23,7 +24,11 @@ public:
     }
     double heightPt() const override { return height; }
     double devicePixelRatio() const override { return dpr; }
-    void setWidthPt(double widthPt) override { this->widthPt = widthPt; }
+    void setWidthPt(double widthPt) override
+    {
+        this->widthPt = widthPt;
+        ++widthCalls;
+    }
     void present(const QImage& image) override { presented.append(image); }
     bool prefersCompact() const override { return compact; }
     bool isVisibleOnScreen() const override { return visible; }
@@ -42,7 +47,11 @@ public:
     bool isClockRunning() const override { return running; }
     void setMenu(const QList<MenuItem>& items) override { menus.append(items); }
     void setTabVisible(bool visible) override { tabCalls.append(visible); }
-    void setDevices(const QList<AudioDevice>&, const QString&) override {}
+    void setDevices(const QList<AudioDevice>& devices, const QString& currentUid) override
+    {
+        deviceLists.append(devices);
+        deviceUids.append(currentUid);
+    }
     double availableWidthPt() const override { return available; }
     bool isExpanded() const override { return expanded; }
 
@@ -64,6 +73,9 @@ public:
     bool running = false;
     int fps = 0;
     double widthPt = 0.0;
+    int widthCalls = 0;
+    QList<QList<AudioDevice>> deviceLists;
+    QStringList deviceUids;
     QList<QImage> presented;
     QList<bool> tabCalls;
     QList<QList<MenuItem>> menus;

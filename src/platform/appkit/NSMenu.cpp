@@ -3,6 +3,7 @@
 #include "appkit/EventModel.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
+#include "appkit/MenuPlacement.h"
 #include "appkit/NSImage.h"
 #include "appkit/NSMenuItem.h"
 #include "appkit/NSRunLoop.h"
@@ -61,6 +62,7 @@ void populate(QMenu& qmenu, const std::shared_ptr<NSMenu>& menu, std::shared_ptr
         QAction* action;
         if (auto submenu = item->submenu()) {
             auto* sub = new QMenu(escaped(item->displayedTitle()), &qmenu);
+            keepInVisibleArea(*sub);
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, submenu, &chosen] {
                 opened(submenu);
                 populate(*sub, submenu, chosen);
@@ -212,6 +214,7 @@ std::shared_ptr<NSMenuItem> NSMenu::track(const NSPoint& screenLocation, const s
         } else {
             QMenu qmenu;
             qmenu.setTitle(title_);
+            keepInVisibleArea(qmenu);
             populate(qmenu, self, chosen);
             const QPointF at = ScreenModel::toQt(screenLocation);
             qmenu.exec(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))));

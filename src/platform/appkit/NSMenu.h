@@ -19,8 +19,10 @@ public:
 
 // A menu. On this desktop a menu pops up as a QMenu (built afresh each time
 // from the items) and the pop-up calls return when it has closed; the chosen
-// item's action is sent after it closed. The delegate (held weakly) hears
-// menuWillOpen before a menu or submenu opens and menuDidClose after it closed.
+// item's action is sent after it closed. Every menu and submenu is kept inside
+// the visible area of its screen (below the menu bar, MenuPlacement.h). The
+// delegate (held weakly) hears menuWillOpen before a menu or submenu opens and
+// menuDidClose after it closed.
 // With automatic enabling on (the default), an item is enabled when its target
 // responds to its action (or it has a submenu); off, its own flag counts.
 // EventModel::setMenuTracker answers menus without a QMenu (tests).

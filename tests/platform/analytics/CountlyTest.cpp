@@ -60,14 +60,14 @@ protected:
 
     cly::Countly& sdk() { return cly::Countly::getInstance(); }
 
-    void configureAndStart()
+    void configureAndStart(std::size_t updateIntervalMs = 30000)
     {
         sdk().setDeviceID("device-1");
         sdk().enableManualSessionControl();
         sdk().setHTTPClient(transport.function());
         sdk().setMetrics("Linux", "12", "Debian GNU/Linux 12", "", "", "0.3.0");
         sdk().alwaysUsePost(true);
-        sdk().setUpdateInterval(30000);
+        sdk().setUpdateInterval(updateIntervalMs);
         sdk().enableImmediateRequestOnStop();
         sdk().start("key", "https://analytics.invalid", 443, true);
         ASSERT_TRUE(AnalyticsModel::waitForBehaviourFetches(1));
@@ -158,7 +158,9 @@ TEST_F(CountlyTest, BeginSessionIsQueuedWithEveryFieldAndSentAtTheNextWake)
 
 TEST_F(CountlyTest, EndSessionCarriesTheDurationOnTheClientsClock)
 {
-    configureAndStart();
+    // No wake falls within the session, which would send its beginning off
+    // the queue while the test reads it.
+    configureAndStart(10 * 60 * 1000);
     EXPECT_FALSE(sdk().endSession()) << "no session open";
     ASSERT_TRUE(sdk().beginSession());
     AnalyticsModel::advanceClock(90s);

@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "appkit/MenuPlacement.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -236,6 +237,81 @@ TEST_F(MenuTest, ItemsKnowTheirMenuAndSubmenusTheirSupermenu)
     EXPECT_FALSE(menu->itemAtIndex(9));
     menu->removeAllItems();
     EXPECT_EQ(menu->numberOfItems(), 0);
+}
+
+TEST(MenuPlacement, AFrameIsMovedByAsLittleAsPossibleToLieInsideTheArea)
+{
+    const QRect area(0, 24, 1280, 776);
+    const struct {
+        QRect frame;
+        QPoint placed;
+    } cases[] = {
+        {{100, 300, 200, 150}, {100, 300}},   // inside: stays
+        {{880, 12, 200, 300}, {880, 24}},     // over the menu bar: drops below it
+        {{1200, 12, 200, 300}, {1080, 24}},   // past the right edge as well
+        {{-40, 700, 200, 300}, {0, 500}},     // past the left and bottom edges
+        {{300, 100, 200, 900}, {300, 24}},    // taller than the area: keeps its top
+        {{300, 100, 1400, 100}, {0, 100}},    // wider than the area: keeps its left
+    };
+    for (const auto& c : cases) {
+        const QRect placed = keptInside(c.frame, area);
+        EXPECT_EQ(placed.topLeft(), c.placed) << c.frame.x() << "," << c.frame.y();
+        EXPECT_EQ(placed.size(), c.frame.size());
+    }
+}
+
+TEST_F(MenuTest, TheVisibleAreaLeavesOutTheMenuBarOfTheFirstScreenOnly)
+{
+    ScreenSpec second;
+    second.frame = NSMakeRect(1280, 0, 800, 600);
+    ScreenModel::addScreen(second);
+    EXPECT_EQ(visibleAreaAt(QPoint(500, 5)), QRect(0, 24, 1280, 776));
+    EXPECT_EQ(visibleAreaAt(QPoint(5000, 5)), QRect(0, 24, 1280, 776)) << "no screen holds it: the main one";
+    EXPECT_EQ(visibleAreaAt(QPoint(1300, 300)).size(), QSize(800, 600));
+}
+
+// A menu opened from the menu bar strip drops below it, and its submenu opens
+// beside its row.
+TEST_F(MenuTest, AMenuOpenedInTheMenuBarOpensBelowItAndASubmenuBesideItsRow)
+{
+    auto strip = std::make_shared<NSWindow>(NSMakeRect(860, 776, 40, 24), NSWindowStyleMaskBorderless,
+                                            NSBackingStoreBuffered, false);
+    auto event = NSEvent::mouseEventWithType(NSEventTypeLeftMouseDown, NSMakePoint(20, 12), 0, 0,
+                                             strip->windowNumber(), nullptr, 0, 1, 1.0f);
+    QRect menuFrame, rowFrame, submenuFrame;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000));
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        menuFrame = open->geometry();
+        QAction* look = actionTitled(open, QStringLiteral("Look"));
+        rowFrame = open->actionGeometry(look).translated(menuFrame.topLeft());
+        QTest::mouseClick(open->windowHandle(), Qt::LeftButton, {}, open->actionGeometry(look).center());
+        const bool opened = QTest::qWaitFor([&] { return look->menu()->isVisible(); }, 5000);
+        if (opened)
+            submenuFrame = look->menu()->geometry();
+        while (QWidget* popUp = QApplication::activePopupWidget())
+            popUp->close();
+    });
+    NSMenu::popUpContextMenu(sample(), event, strip->contentView());
+
+    EXPECT_GE(menuFrame.top(), 24) << "not over the menu bar";
+    EXPECT_EQ(menuFrame.left(), 880);
+    ASSERT_FALSE(submenuFrame.isNull()) << "the submenu opened";
+    EXPECT_GE(submenuFrame.left(), menuFrame.right() - 8) << "to the right of the menu";
+    EXPECT_LE(submenuFrame.left(), menuFrame.right() + 8);
+    EXPECT_NEAR(submenuFrame.top(), rowFrame.top(), 8) << "level with its row";
+}
+
+TEST_F(MenuTest, AMenuOpenedNearTheBottomRightCornerStaysOnTheScreen)
+{
+    QRect menuFrame;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        menuFrame = QApplication::activePopupWidget()->geometry();
+        QApplication::activePopupWidget()->close();
+    });
+    EXPECT_FALSE(sample()->popUpMenuPositioningItem(nullptr, NSMakePoint(1275, 5), nullptr));
+    EXPECT_TRUE(QRect(0, 24, 1280, 776).contains(menuFrame)) << menuFrame.x() << "," << menuFrame.y();
 }
 
 } // namespace
