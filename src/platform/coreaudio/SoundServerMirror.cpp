@@ -110,9 +110,14 @@ void Impl::applySink(const pa_sink_info& info)
 {
     auto [entry, added] = sinks.try_emplace(info.index);
     Sink& sink = entry->second;
+    const bool rateChanged = !added && sink.spec.rate != info.sample_spec.rate;
     sink.name = text(info.name);
     sink.monitorSource = text(info.monitor_source_name);
     sink.spec = info.sample_spec;
+    // The global taps' streams are made at the sink's rate: a new rate needs
+    // new streams (the capture keeps its tap across the rebuild that follows).
+    if (rateChanged && sink.name == defaultSinkName)
+        retargetGlobalTaps();
     if (added) {
         DeviceSpec spec;
         spec.uid = sink.name;
