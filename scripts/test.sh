@@ -14,7 +14,10 @@ export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb
 # Only read by sanitizer builds.
 export LSAN_OPTIONS=suppressions=$here/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+# No test may reach the user's sound server: the tests of the sound-server
+# back end start private servers of their own (one per test process, stopped
+# by its pid), and every other program run finds none and uses the model.
+unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS PULSE_SERVER
 # No session bus: the accessibility bridge that every shown widget wakes would
 # otherwise reach a bus of the desktop's, or start one for the private X
 # server, and wait on it.

@@ -7,7 +7,9 @@
 #   bench/program/measure.sh [build-dir]
 # BENCH_SECONDS (default 60), BENCH_WARMUP (10) and BENCH_ROUNDS (3) come from
 # the environment; BENCH_MODES picks some of the modes by name (e.g.
-# BENCH_MODES="playing silent").
+# BENCH_MODES="playing silent"). The mode "server" captures from a private
+# sound server (pulseaudio with a null sink that module-sine plays a tone
+# into), to compare with "playing", the modelled world.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$here/build}
@@ -15,7 +17,7 @@ program=$build/src/app/quilvaron
 seconds=${BENCH_SECONDS:-60}
 warmup=${BENCH_WARMUP:-10}
 rounds=${BENCH_ROUNDS:-3}
-all_modes="playing silent notch windowed fake-audio"
+all_modes="playing server silent notch windowed fake-audio"
 modes=${BENCH_MODES:-$all_modes}
 
 if [[ ! -x $program ]]; then
@@ -56,7 +58,7 @@ status_field() { awk -v key="$2:" '$1 == key { print $2 }' "/proc/$1/status"; }
 mode_args()
 {
   case $1 in
-    playing | silent | fake-audio) ;;
+    playing | server | silent | fake-audio) ;;
     notch) echo --fake-notch ;;
     windowed) echo --windowed ;;
     *) echo "measure: unknown mode $1" >&2; exit 1 ;;
@@ -72,6 +74,19 @@ run_once()
   local -a env=(DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config"
                 XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime")
   [[ $mode == silent ]] && env+=(QUILVARON_SILENT_WORLD=1)
+  local server=
+  if [[ $mode == server ]]; then
+    mkdir -p "$home/pulse"; chmod 700 "$home/pulse"
+    XDG_RUNTIME_DIR="$home/pulse" HOME="$home/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+      --disallow-exit --use-pid-file=no -L "module-native-protocol-unix socket=$home/pulse/native" \
+      -L "module-null-sink sink_name=bench rate=48000" -L "module-sine sink=bench frequency=440" \
+      >"$home/pulse.log" 2>&1 &
+    server=$!
+    env+=(PULSE_SERVER="unix:$home/pulse/native" QUILVARON_AUDIO=server)
+    for _ in $(seq 100); do PULSE_SERVER="unix:$home/pulse/native" pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  else
+    env+=(QUILVARON_AUDIO=model)
+  fi
   [[ $mode == fake-audio ]] && env+=(QUILVARON_FAKE_AUDIO=1)
   # shellcheck disable=SC2046
   env "${env[@]}" "$program" $(mode_args "$mode") >"$home/log" 2>&1 &
@@ -88,6 +103,7 @@ run_once()
   cpu1=$(cpu_ticks "$pid"); sw1=$(switches "$pid")
   threads=$(status_field "$pid" Threads); rss=$(status_field "$pid" VmRSS)
   kill -TERM "$pid"; wait "$pid" 2>/dev/null || true
+  if [[ -n $server ]]; then kill "$server"; wait "$server" 2>/dev/null || true; fi
   awk -v c=$((cpu1 - cpu0)) -v s=$((sw1 - sw0)) -v t="$ticks" -v d=$((seconds - warmup)) -v n="$threads" -v r="$rss" \
     'BEGIN { printf "%.2f %.0f %d %d\n", 100 * c / t / d, s / d, n, r }'
 }

@@ -2,6 +2,7 @@
 
 #include "appkit/WorkspaceModel.h"
 #include "coreaudio/DevelopmentWorld.h"
+#include "coreaudio/SoundServer.h"
 
 namespace quilvaron {
 
@@ -15,6 +16,12 @@ void nameDevelopmentApplications(const coreaudio::DevelopmentWorld& world)
         appkit::WorkspaceModel::addInstalledApplication(
             process.bundleId, QStringLiteral("/Applications/%1.app").arg(process.applicationName));
     }
+}
+
+void nameServerApplication(const coreaudio::ServerApplication& application)
+{
+    if (application.pid > 0 && !application.name.isEmpty())
+        appkit::WorkspaceModel::addRunningApplication({application.bundleId, application.name, {}, application.pid});
 }
 
 } // namespace quilvaron

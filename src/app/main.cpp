@@ -10,6 +10,7 @@
 #include "appkit/WorkspaceModel.h"
 
 #include "coreaudio/DevelopmentWorld.h"
+#include "coreaudio/SoundServerChoice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,13 +47,20 @@ int main(int argc, char** argv)
         return 1;
     const quilvaron::App::Options options = quilvaron::optionsFromCommandLine(parser);
 
-    // The modelled audio hardware starts with devices and a few playing
-    // applications, so that a run has something to capture and to meter;
-    // QUILVARON_SILENT_WORLD=1 starts it with nothing playing.
-    const auto world = quilvaron::coreaudio::installDevelopmentWorld();
-    quilvaron::nameDevelopmentApplications(world);
-    if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
-        quilvaron::coreaudio::silenceDevelopmentWorld(world);
+    // The desktop's sound server when one answers (QUILVARON_AUDIO=server or
+    // =model forces either). Else the modelled audio hardware starts with
+    // devices and a few playing applications, so that a run has something to
+    // capture and to meter; QUILVARON_SILENT_WORLD=1 starts it with nothing
+    // playing.
+    auto audio = quilvaron::coreaudio::chooseSoundServer(
+        quilvaron::coreaudio::audioBackendPreference(qEnvironmentVariable("QUILVARON_AUDIO")),
+        &quilvaron::nameServerApplication);
+    if (audio.useModel) {
+        const auto world = quilvaron::coreaudio::installDevelopmentWorld();
+        quilvaron::nameDevelopmentApplications(world);
+        if (qEnvironmentVariableIntValue("QUILVARON_SILENT_WORLD") == 1)
+            quilvaron::coreaudio::silenceDevelopmentWorld(world);
+    }
 
     int exitCode = 1;
     {
@@ -73,5 +81,6 @@ int main(int argc, char** argv)
             exitCode = QApplication::exec();
         }
     }
+    quilvaron::coreaudio::releaseSoundServer(audio);
     return exitCode;
 }

@@ -119,7 +119,10 @@ TEST(Program, SourceListPrintsTheOutputDevicesAndExits)
         if (!line.startsWith("QStandardPaths:"))
             lines << line;
     }
-    EXPECT_EQ(lines, (QStringList{"OUTPUT   Built-in Output                    BuiltInOutputDevice",
+    // No sound server answers in the tests: the model's devices, after the
+    // one line that says so.
+    EXPECT_EQ(lines, (QStringList{"quilvaron: no sound server; using the built-in audio model",
+                                  "OUTPUT   Built-in Output                    BuiltInOutputDevice",
                                   "-        USB Headphones                     USBHeadphonesDevice"}));
 }
 

@@ -6,6 +6,9 @@
 #include "SpectrumAnalyzer.h"
 
 #include "appkit/WorkspaceModel.h"
+#include "coreaudio/SoundServer.h"
+
+#include "PrivateSoundServer.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -104,6 +107,19 @@ protected:
         return -1;
     }
 
+    // The named applications that are audible, the loudest first.
+    QList<AudioProcess> audibleApplications() const
+    {
+        QList<AudioProcess> audible;
+        for (const AudioProcess& process : controller->source()->audioProcesses()) {
+            if (process.audible && !process.name.isEmpty())
+                audible.append(process);
+        }
+        std::sort(audible.begin(), audible.end(),
+                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
+        return audible;
+    }
+
     std::unique_ptr<AudioController> controller;
     QThread thread;
     QPointer<DspWorker> worker;
@@ -158,18 +174,8 @@ TEST_F(CaptureEndToEndTest, AProcessPlayingASineIsTheLoudestAudibleApplication)
     addPlayer(910003, Signal::silence(), QStringLiteral("org.example.mute"));
     startCapture();
 
-    const auto loudestAudible = [&] {
-        QList<AudioProcess> audible;
-        for (const AudioProcess& process : controller->source()->audioProcesses()) {
-            if (process.audible && !process.name.isEmpty())
-                audible.append(process);
-        }
-        std::sort(audible.begin(), audible.end(),
-                  [](const AudioProcess& a, const AudioProcess& b) { return a.levelDb > b.levelDb; });
-        return audible;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(loudestAudible().size() == 2, 10000);
-    const QList<AudioProcess> audible = loudestAudible();
+    QTRY_VERIFY_WITH_TIMEOUT(audibleApplications().size() == 2, 10000);
+    const QList<AudioProcess> audible = audibleApplications();
     EXPECT_EQ(audible[0].name, "Sine Player");
     EXPECT_NEAR(audible[0].levelDb, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1.0);
     EXPECT_EQ(audible[1].name, "Hum");
@@ -216,6 +222,125 @@ TEST_F(CaptureEndToEndTest, TheMicrophoneShowsInTheBandsWhileItIsSwitchedOn)
     ASSERT_TRUE(source->setInputEnabled(false));
     const FrameState offAgain = waitForFrames(60);
     EXPECT_LT(offAgain.levels[micBand], 0.3f * offAgain.levels[toneBand]);
+}
+
+// The same wiring against a private sound server: null sinks "alpha"
+// (48 kHz, the default) and "beta" (44.1 kHz), and a microphone "mic" that
+// hears what is played into the null sink "voice".
+class SoundServerCaptureTest : public CaptureEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        QString reason;
+        if (!pulse.start({QStringLiteral("module-null-sink sink_name=alpha rate=48000"),
+                          QStringLiteral("module-null-sink sink_name=beta rate=44100"),
+                          QStringLiteral("module-null-sink sink_name=voice rate=48000"),
+                          QStringLiteral("module-remap-source master=voice.monitor source_name=mic")},
+                         &reason))
+            GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+        pulse.useInThisProcess();
+        ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("alpha")}).isNull());
+        ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}).isNull());
+        const auto name = [](const ServerApplication& application) {
+            appkit::WorkspaceModel::addRunningApplication({application.bundleId, application.name, {}, application.pid});
+        };
+        backend = SoundServer::connect(std::chrono::milliseconds(5000), &reason, name);
+        ASSERT_TRUE(backend) << reason.toStdString();
+        setHardwareBackend(backend.get());
+    }
+
+    void TearDown() override
+    {
+        CaptureEndToEndTest::TearDown();
+        setHardwareBackend(nullptr);
+        backend.reset();
+        model().reset();
+        qunsetenv("PULSE_SERVER");
+    }
+
+    quilvaron::test::PrivateSoundServer pulse;
+    std::unique_ptr<SoundServer> backend;
+};
+
+TEST_F(SoundServerCaptureTest, PlayingListsBothPlayersTheLouderFirst)
+{
+    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 1000, 0.1, QStringLiteral("Quiet"), QStringLiteral("com.example.Quiet")));
+    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Loud"), QStringLiteral("com.example.Loud")));
+    startCapture();
+    // Both levels settle at their tones' RMS.
+    const auto settled = [&] {
+        const QList<AudioProcess> audible = audibleApplications();
+        return audible.size() == 2 && audible[1].levelDb > -24.5f;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 15000));
+    const QList<AudioProcess> audible = audibleApplications();
+    EXPECT_EQ(audible[0].name, "Loud");
+    EXPECT_EQ(audible[0].bundleId, "com.example.Loud");
+    EXPECT_NEAR(audible[0].levelDb, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1.5);
+    EXPECT_EQ(audible[1].name, "Quiet");
+    EXPECT_NEAR(audible[1].levelDb, 20.0 * std::log10(0.1 / std::sqrt(2.0)), 1.5);
+
+    // The whole mix reaches the analysis.
+    const FrameState frame = waitForFrames(10);
+    EXPECT_GT(frame.rmsDb, -15.0f);
+    EXPECT_EQ(loudestBand(frame), bandHolding(440.0, 48000.0));
+}
+
+TEST_F(SoundServerCaptureTest, ANewDefaultSinkIsFollowedWithANewEpoch)
+{
+    ASSERT_TRUE(pulse.play(QStringLiteral("beta"), 1000, 0.3, QStringLiteral("Tone"), QStringLiteral("com.example.Tone"),
+                           60.0, 44100));
+    startCapture();
+    const FrameState before = waitForFrames(5);
+    ASSERT_EQ(before.epoch, 1u);
+    ASSERT_EQ(controller->source()->sampleRate(), 48000.0);
+    EXPECT_LT(before.rmsDb, -60.0f); // nothing plays into alpha
+
+    QSignalSpy format(controller.get(), &AudioController::formatChanged);
+    ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("beta")}).isNull());
+    ASSERT_TRUE(format.wait(5000));
+    EXPECT_EQ(format.back().at(0).toDouble(), 44100.0);
+    EXPECT_EQ(format.back().at(1).toUInt(), 2u);
+
+    FrameState after;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(1)).epoch == 2u; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    after = waitForFrames(20); // past the tone's onset
+    EXPECT_EQ(after.epoch, 2u);
+    EXPECT_EQ(loudestBand(after), bandHolding(1000.0, 44100.0));
+}
+
+TEST_F(SoundServerCaptureTest, TheMicrophoneIsTheServersDefaultSource)
+{
+    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 1000, 0.3, QStringLiteral("Tone"), QStringLiteral("com.example.Tone")));
+    ASSERT_TRUE(pulse.play(QStringLiteral("voice"), 3000, 0.3, QStringLiteral("Voice"), QStringLiteral("com.example.Voice")));
+    startCapture();
+    AudioSource* source = controller->source();
+    const int micBand = bandHolding(3000.0, source->sampleRate());
+    const int toneBand = bandHolding(1000.0, source->sampleRate());
+    ASSERT_NE(micBand, toneBand);
+
+    FrameState off;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (off = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    off = waitForFrames(20); // past the tone's onset
+    EXPECT_LT(off.levels[micBand], 0.3f * off.levels[toneBand]);
+    ASSERT_TRUE(source->setInputEnabled(true));
+    FrameState on;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (on = waitForFrames(5)).levels[micBand] > 0.6f * on.levels[toneBand]; }, 10000));
+    ASSERT_TRUE(source->setInputEnabled(false));
+}
+
+TEST_F(SoundServerCaptureTest, LosingTheServerWhileCapturingFailsTheRebuild)
+{
+    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"), QStringLiteral("com.example.Tone")));
+    startCapture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitForFrames(5).rmsDb > -20.0f; }, 10000));
+    pulse.kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return controller->source()->statusText() == QStringLiteral("lost the audio device and could not rebuild");
+    }, 10000)) << controller->source()->statusText().toStdString();
+    EXPECT_FALSE(controller->source()->isRunning());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "coreaudio/HardwareModelImpl.h"
 
+#include <utility>
+
 namespace quilvaron::coreaudio {
 
 namespace {
@@ -165,6 +167,28 @@ bool HardwareModel::setInputSignal(AudioObjectID device, const Signal& signal)
     if (!record || record->isAggregate)
         return false;
     record->input = signal;
+    return true;
+}
+
+bool HardwareModel::setInputFeed(AudioObjectID device, std::shared_ptr<SampleFeed> feed)
+{
+    std::shared_ptr<SampleFeed> previous; // released after the lock
+    std::lock_guard lock(d->mutex);
+    DeviceRecord* record = d->world.device(device);
+    if (!record || record->isAggregate)
+        return false;
+    previous = std::exchange(record->inputFeed, std::move(feed));
+    return true;
+}
+
+bool HardwareModel::setTapFeed(AudioObjectID tap, std::shared_ptr<SampleFeed> feed)
+{
+    std::shared_ptr<SampleFeed> previous;
+    std::lock_guard lock(d->mutex);
+    const auto record = d->world.taps.find(tap);
+    if (record == d->world.taps.end())
+        return false;
+    previous = std::exchange(record->second.feed, std::move(feed));
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "coreaudio/CATapDescription.h"
 #include "coreaudio/CoreAudioTypes.h"
 #include "coreaudio/HardwareBackend.h"
+#include "coreaudio/SampleFeed.h"
 #include "coreaudio/Signal.h"
 
 #include <QList>
@@ -115,6 +116,12 @@ public:
     // Also for aggregates; a dead device's procedures are not called.
     bool setDeviceAlive(AudioObjectID device, bool alive);
     bool setInputSignal(AudioObjectID device, const Signal& signal);
+    // Audio from outside the model: what the device's input hears, or what a
+    // tap delivers, instead of its signal or its processes (null: back to
+    // those). The model keeps the feed until it is replaced or the object
+    // goes.
+    bool setInputFeed(AudioObjectID device, std::shared_ptr<SampleFeed> feed);
+    bool setTapFeed(AudioObjectID tap, std::shared_ptr<SampleFeed> feed);
 
     // Processes.
     AudioObjectID addProcess(const ProcessSpec& spec);

@@ -33,6 +33,10 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
             const DeviceRecord* source = device(stream.object);
             if (!source || !deviceAlive(*source))
                 continue;
+            if (source->inputFeed) {
+                source->inputFeed->readAdd(out, cycle.frames, channels);
+                continue;
+            }
             for (UInt32 c = 0; c < channels; ++c)
                 source->input.renderAdd(out + c, cycle.frames, channels, stream.firstChannel + c, startFrame,
                                         cycle.rate);
@@ -48,6 +52,10 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
 void World::renderTap(const TapRecord& tap, float* out, UInt32 frames, UInt32 channels, UInt64 startFrame,
                       Float64 rate) const
 {
+    if (tap.feed) {
+        tap.feed->readAdd(out, frames, channels);
+        return;
+    }
     for (const auto& [id, process] : processes) {
         if (!processHeardBy(process, tap))
             continue;

@@ -7,6 +7,7 @@
 #include "coreaudio/HardwareModel.h"
 #include "coreaudio/IOEngine.h"
 #include "coreaudio/ListenerRegistry.h"
+#include "coreaudio/SampleFeed.h"
 
 #include <array>
 #include <map>
@@ -39,6 +40,7 @@ struct DeviceRecord {
     bool planar = false;
     Float64 nominalRate = 48000;
     Signal input;
+    std::shared_ptr<SampleFeed> inputFeed; // when set, heard instead of `input`
 
     // Aggregate devices: what the description asked for, and the objects it
     // resolved to when the aggregate was made.
@@ -68,6 +70,7 @@ struct TapRecord {
     AudioObjectID id = kUnknownObject;
     QString uid;
     CATapDescription description;
+    std::shared_ptr<SampleFeed> feed; // when set, heard instead of the processes
 };
 
 // The value of one property, before it is copied out.

@@ -1,0 +1,332 @@
+// The sound-server back end against a private pulseaudio with null sinks and
+// pacat players of its own.
+#include "ModelFixture.h"
+#include "PrivateSoundServer.h"
+
+#include "coreaudio/SoundServer.h"
+#include "coreaudio/SoundServerChoice.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+
+namespace quilvaron::coreaudio::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+QString stringProperty(AudioObjectID object, AudioObjectPropertySelector selector)
+{
+    QString value;
+    readProperty(object, selector, value);
+    return value;
+}
+
+AudioObjectID deviceWithUID(const QString& uid)
+{
+    for (AudioObjectID device : objectList(kSystemObject, kPropertyDeviceList)) {
+        if (stringProperty(device, kPropertyDeviceUID) == uid)
+            return device;
+    }
+    return kUnknownObject;
+}
+
+AudioObjectID processWithPid(qint64 pid)
+{
+    for (AudioObjectID process : objectList(kSystemObject, kPropertyProcessList)) {
+        if (propertyOr<Int32>(process, kPropertyProcessPID, 0) == pid)
+            return process;
+    }
+    return kUnknownObject;
+}
+
+// The last `frames` samples of one channel of the recorder's first buffer.
+std::vector<float> lastFrames(IORecorder& recorder, std::size_t frames, std::size_t channels = 2)
+{
+    std::lock_guard lock(recorder.mutex);
+    if (recorder.samples.empty() || recorder.samples[0].size() < frames * channels)
+        return {};
+    const std::vector<float>& all = recorder.samples[0];
+    std::vector<float> out;
+    for (std::size_t i = all.size() - frames * channels; i < all.size(); i += channels)
+        out.push_back(all[i]);
+    return out;
+}
+
+double toneLevel(IORecorder& recorder, double frequency, double rate)
+{
+    return amplitudeAt(lastFrames(recorder, std::size_t(rate / 10)), frequency, rate);
+}
+
+// Counts the calls of a listener of one system property, removed at the end;
+// each call must come on the GUI thread.
+struct ListenerCount {
+    explicit ListenerCount(AudioObjectPropertySelector selector)
+        : address(globalAddress(selector))
+        , block([this](UInt32, const AudioObjectPropertyAddress*) {
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            ++calls;
+        })
+    {
+        added = AudioObjectAddPropertyListenerBlock(kSystemObject, &address, mainDispatchQueue(), block) == kNoError;
+    }
+    ~ListenerCount() { AudioObjectRemovePropertyListenerBlock(kSystemObject, &address, mainDispatchQueue(), block); }
+
+    const AudioObjectPropertyAddress address;
+    std::atomic<int> calls{0};
+    const AudioObjectPropertyListenerBlock block;
+    bool added = false;
+};
+
+class SoundServerTest : public CoreAudioModelTest {
+protected:
+    void SetUp() override
+    {
+        model().reset();
+        startServer({QStringLiteral("module-null-sink sink_name=alpha rate=48000 "
+                                    "sink_properties=device.description=Alpha"),
+                     QStringLiteral("module-null-sink sink_name=beta rate=44100 "
+                                    "sink_properties=device.description=Beta")});
+    }
+
+    void startServer(const QStringList& modules)
+    {
+        QString reason;
+        if (!pulse.start(modules, &reason))
+            GTEST_SKIP() << "no private sound server: " << reason.toStdString();
+        pulse.useInThisProcess();
+        backend = SoundServer::connect(std::chrono::milliseconds(5000), &reason);
+        ASSERT_TRUE(backend) << reason.toStdString();
+        setHardwareBackend(backend.get());
+    }
+
+    void TearDown() override
+    {
+        procs.clear();
+        setHardwareBackend(nullptr);
+        backend.reset();
+        model().reset();
+        qunsetenv("PULSE_SERVER");
+    }
+
+    // A tap of the description in a private tap-only aggregate, recorded.
+    bool listen(const CATapDescription& description, IORecorder& recorder)
+    {
+        const AudioObjectID tap = makeTap(description);
+        if (tap == kUnknownObject)
+            return false;
+        const AudioObjectID aggregate = makeAggregate(QUuid::createUuid().toString(), {tap});
+        procs.push_back(std::make_unique<RunningProc>());
+        return procs.back()->start(aggregate, recorder);
+    }
+
+    static CATapDescription processTap(AudioObjectID process)
+    {
+        CATapDescription description;
+        description.initStereoMixdownOfProcesses({process});
+        description.setUUID(QUuid::createUuid());
+        description.setPrivate(true);
+        return description;
+    }
+
+    quilvaron::test::PrivateSoundServer pulse;
+    std::unique_ptr<SoundServer> backend;
+    std::vector<std::unique_ptr<RunningProc>> procs;
+};
+
+TEST_F(SoundServerTest, SinksAreOutputDevicesWithTheServersDefault)
+{
+    EXPECT_EQ(backend->serverName(), QStringLiteral("pulseaudio"));
+    EXPECT_FALSE(backend->serverVersion().isEmpty());
+    EXPECT_TRUE(backend->isConnected());
+
+    const AudioObjectID alpha = deviceWithUID(QStringLiteral("alpha"));
+    const AudioObjectID beta = deviceWithUID(QStringLiteral("beta"));
+    ASSERT_NE(alpha, kUnknownObject);
+    ASSERT_NE(beta, kUnknownObject);
+    EXPECT_EQ(stringProperty(alpha, kPropertyName), QStringLiteral("Alpha"));
+    EXPECT_EQ(propertyOr<Float64>(alpha, kPropertyNominalSampleRate, 0), 48000.0);
+    EXPECT_EQ(propertyOr<Float64>(beta, kPropertyNominalSampleRate, 0), 44100.0);
+    EXPECT_EQ(streamChannels(alpha, kScopeOutput), std::vector<UInt32>{2});
+    EXPECT_EQ(propertyOr<UInt32>(alpha, kPropertyDeviceIsAlive, 0), 1u);
+    EXPECT_EQ(propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 0), alpha);
+    // The sinks' monitors are not microphones.
+    EXPECT_EQ(deviceWithUID(QStringLiteral("alpha.monitor")), kUnknownObject);
+    EXPECT_EQ(propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultInputDevice, 99), kUnknownObject);
+}
+
+TEST_F(SoundServerTest, PlayersAreProcessesThatComeAndGo)
+{
+    ListenerCount processListChanges(kPropertyProcessList);
+    ASSERT_TRUE(processListChanges.added);
+
+    QProcess* first = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("First"),
+                                 QStringLiteral("com.example.First"));
+    QProcess* second = pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("Second"),
+                                  QStringLiteral("com.example.Second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processWithPid(first->processId()) && processWithPid(second->processId()); },
+                                kWaitMs));
+    const AudioObjectID process = processWithPid(first->processId());
+    EXPECT_EQ(stringProperty(process, kPropertyProcessBundleID), QStringLiteral("com.example.First"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return propertyOr<UInt32>(process, kPropertyProcessIsRunningOutput, 0) == 1; },
+                                kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processListChanges.calls >= 2; }, kWaitMs));
+
+    const int before = processListChanges.calls;
+    const qint64 gone = second->processId();
+    pulse.stopPlayer(second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processWithPid(gone) == kUnknownObject; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processListChanges.calls > before; }, kWaitMs));
+    EXPECT_NE(processWithPid(first->processId()), kUnknownObject);
+}
+
+TEST_F(SoundServerTest, SystemTapHearsTheDefaultSinkUntilThePlayerStops)
+{
+    IORecorder recorder;
+    ASSERT_TRUE(listen(globalTap(), recorder));
+    QProcess* player = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"),
+                                  QStringLiteral("com.example.Tone"));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 440, 48000) > 0.4; }, kWaitMs))
+        << toneLevel(recorder, 440, 48000);
+    {
+        std::lock_guard lock(recorder.mutex);
+        ASSERT_FALSE(recorder.channels.empty());
+        EXPECT_EQ(recorder.channels.back(), std::vector<UInt32>{2});
+        EXPECT_EQ(recorder.byteSizes.back(), std::vector<UInt32>{512 * 2 * sizeof(float)});
+    }
+    pulse.stopPlayer(player);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto last = lastFrames(recorder, 4800);
+        return !last.empty() && std::all_of(last.begin(), last.end(), [](float s) { return std::abs(s) < 1e-4f; });
+    }, kWaitMs));
+}
+
+TEST_F(SoundServerTest, DeviceTapHearsOnlyItsSink)
+{
+    IORecorder recorder;
+    CATapDescription description;
+    description.initExcludingProcesses({}, QStringLiteral("beta"), 0);
+    description.setUUID(QUuid::createUuid());
+    ASSERT_TRUE(listen(description, recorder));
+    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("A"), QStringLiteral("com.example.A")));
+    ASSERT_TRUE(pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("B"), QStringLiteral("com.example.B"),
+                           60.0, 44100));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 1000, 44100) > 0.4; }, kWaitMs));
+    EXPECT_LT(toneLevel(recorder, 440, 44100), 0.02);
+}
+
+TEST_F(SoundServerTest, TapOfOneProcessHearsOnlyItsOwnTone)
+{
+    QProcess* low = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Low"), QStringLiteral("com.example.Low"));
+    QProcess* high = pulse.play(QStringLiteral("alpha"), 1000, 0.5, QStringLiteral("High"),
+                                QStringLiteral("com.example.High"));
+    ASSERT_TRUE(low && high);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processWithPid(high->processId()) != kUnknownObject; }, kWaitMs));
+
+    IORecorder recorder;
+    ASSERT_TRUE(listen(processTap(processWithPid(high->processId())), recorder));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 1000, 48000) > 0.4; }, kWaitMs))
+        << toneLevel(recorder, 1000, 48000);
+    EXPECT_LT(toneLevel(recorder, 440, 48000), 0.02);
+}
+
+TEST_F(SoundServerTest, NewSinksAndDefaultChangesFireTheListeners)
+{
+    ListenerCount deviceListChanges(kPropertyDeviceList);
+    ListenerCount defaultChanges(kPropertyDefaultOutputDevice);
+    ASSERT_TRUE(deviceListChanges.added && defaultChanges.added);
+
+    ASSERT_FALSE(pulse.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                              QStringLiteral("sink_name=gamma")})
+                     .isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deviceListChanges.calls > 0 && deviceWithUID(QStringLiteral("gamma")); }, kWaitMs));
+
+    ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("gamma")}).isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return defaultChanges.calls > 0
+            && propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 0)
+                   == deviceWithUID(QStringLiteral("gamma"));
+    }, kWaitMs));
+}
+
+TEST_F(SoundServerTest, LosingTheServerUnplugsEverything)
+{
+    IORecorder recorder;
+    ASSERT_TRUE(listen(globalTap(), recorder));
+    ListenerCount deviceListChanges(kPropertyDeviceList);
+    ASSERT_TRUE(deviceListChanges.added);
+
+    pulse.kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->isConnected(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deviceListChanges.calls > 0; }, kWaitMs));
+    EXPECT_EQ(deviceWithUID(QStringLiteral("alpha")), kUnknownObject);
+    EXPECT_EQ(propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 99), kUnknownObject);
+    AudioObjectID tap = kUnknownObject;
+    EXPECT_NE(AudioHardwareCreateProcessTap(globalTap(), &tap), kNoError);
+}
+
+class SoundServerMicrophoneTest : public SoundServerTest {
+protected:
+    // A microphone the test can speak into: a source remapped from the
+    // monitor of a sink that a player plays into.
+    void SetUp() override
+    {
+        model().reset();
+        startServer({QStringLiteral("module-null-sink sink_name=voice rate=48000"),
+                     QStringLiteral("module-remap-source master=voice.monitor source_name=mic "
+                                    "source_properties=device.description=Mic")});
+    }
+};
+
+TEST_F(SoundServerMicrophoneTest, TheDefaultSourceIsTheMicrophone)
+{
+    ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}).isNull());
+    AudioObjectID microphone = kUnknownObject;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        microphone = propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultInputDevice, 0);
+        return microphone != kUnknownObject;
+    }, kWaitMs));
+    EXPECT_EQ(stringProperty(microphone, kPropertyDeviceUID), QStringLiteral("mic"));
+    EXPECT_EQ(stringProperty(microphone, kPropertyName), QStringLiteral("Mic"));
+    EXPECT_EQ(streamChannels(microphone, kScopeInput), std::vector<UInt32>{2});
+
+    ASSERT_TRUE(pulse.play(QStringLiteral("voice"), 3000, 0.5, QStringLiteral("Voice"), QStringLiteral("com.example.Voice")));
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(microphone, recorder));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 3000, 48000) > 0.4; }, kWaitMs))
+        << toneLevel(recorder, 3000, 48000);
+    proc.stop();
+}
+
+TEST(SoundServerAbsentTest, NoServerMeansNoBackendAndAReason)
+{
+    const QTemporaryDir folder;
+    qputenv("PULSE_SERVER", QStringLiteral("unix:%1/none").arg(folder.path()).toUtf8());
+    QString reason;
+    EXPECT_EQ(SoundServer::connect(std::chrono::milliseconds(2000), &reason), nullptr);
+    EXPECT_FALSE(reason.isEmpty());
+    qunsetenv("PULSE_SERVER");
+}
+
+TEST(SoundServerChoiceTest, TheEnvironmentWordForcesEitherBackend)
+{
+    const struct {
+        const char* value;
+        AudioBackendPreference preference;
+    } cases[] = {
+        {"", AudioBackendPreference::Automatic},      {"server", AudioBackendPreference::SoundServer},
+        {" Server ", AudioBackendPreference::SoundServer}, {"model", AudioBackendPreference::Model},
+        {"MODEL", AudioBackendPreference::Model},     {"pulse", AudioBackendPreference::Automatic},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(audioBackendPreference(QString::fromLatin1(entry.value)), entry.preference) << entry.value;
+}
+
+} // namespace
+} // namespace quilvaron::coreaudio::test
