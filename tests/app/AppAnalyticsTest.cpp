@@ -1,4 +1,5 @@
 #include "Analytics.h"
+#include "Eventually.h"
 #include "App.h"
 #include "AppTestAccess.h"
 #include "AppUpdater.h"
@@ -152,7 +153,7 @@ TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
 
     updater->checkForUpdates();
     EXPECT_EQ(surface->menus.size(), before + 2) << "the check began";
-    QTRY_COMPARE_WITH_TIMEOUT(surface->menus.size(), before + 3, 10000);
+    ASSERT_EVENTUALLY_EQ(surface->menus.size(), before + 3, 10000);
     EXPECT_TRUE(updater->canCheckForUpdates());
     EXPECT_EQ(UpdatesModel::windowTitle(), "You're up to date");
 }
@@ -237,7 +238,7 @@ TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
     const int checks = UpdatesModel::checksStarted();
     access.menuAction(QStringLiteral("check-for-updates"));
     EXPECT_EQ(UpdatesModel::checksStarted(), checks + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(UpdatesModel::windowShown(), 10000);
+    ASSERT_EVENTUALLY(UpdatesModel::windowShown(), 10000);
 
     const qsizetype menus = surface->menus.size();
     access.menuAction(QStringLiteral("toggle-analytics"));

@@ -1,6 +1,7 @@
 // The settings file is written at most once per interval, not after every
 // change: a dragged slider changes a whole parameter group many times a second.
 #include "DeferredSync.h"
+#include "Eventually.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
@@ -62,21 +63,21 @@ TEST_F(StoreFlush, AGroupChangeIsReadableAtOnceAndReachesTheDiskAfterTheInterval
     turnTheEventLoop();
     EXPECT_EQ(settings.ring().segments, 300);
     EXPECT_FALSE(onDisk().contains("segments=300")) << "not written on the next event-loop turn";
-    QTRY_VERIFY_WITH_TIMEOUT(onDisk().contains("segments=300"), DeferredSync::intervalMs * 5);
+    ASSERT_EVENTUALLY(onDisk().contains("segments=300"), DeferredSync::intervalMs * 5);
 }
 
 TEST_F(StoreFlush, ManyStepsInARowAreWrittenTogether)
 {
     Settings settings(nullptr, QStringLiteral("quilvaron"));
     settings.setRing(ringWithSegments(100));
-    QTRY_VERIFY_WITH_TIMEOUT(onDisk().contains("segments=100"), DeferredSync::intervalMs * 5);
+    ASSERT_EVENTUALLY(onDisk().contains("segments=100"), DeferredSync::intervalMs * 5);
 
     for (int step = 101; step <= 140; ++step) {
         settings.setRing(ringWithSegments(step));
         turnTheEventLoop();
     }
     EXPECT_FALSE(onDisk().contains("segments=140")) << "the steps wait for one write";
-    QTRY_VERIFY_WITH_TIMEOUT(onDisk().contains("segments=140"), DeferredSync::intervalMs * 5);
+    ASSERT_EVENTUALLY(onDisk().contains("segments=140"), DeferredSync::intervalMs * 5);
 }
 
 TEST_F(StoreFlush, ClosingTheStoreWritesWhatIsPending)

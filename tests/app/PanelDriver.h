@@ -4,6 +4,7 @@
 // titles and row labels) and works them with the keyboard and the mouse.
 
 #include "RenderStyle.h"
+#include "Eventually.h"
 #include "VisualiserControls.h"
 
 #include <QAbstractItemView>
@@ -242,7 +243,7 @@ inline void pickLook(QWidget& panel, const QString& text)
         QTest::keyClick(list, list->currentIndex().row() < wanted ? Qt::Key_Down : Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_EQ(picker->currentText(), text);
-    QTRY_VERIFY(!list->window()->isVisible());
+    ASSERT_EVENTUALLY(!list->window()->isVisible(), 5000);
 }
 
 // Clicks a check box on its box and text (it may be laid out wider than that).

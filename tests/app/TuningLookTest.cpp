@@ -2,6 +2,7 @@
 // server: for every look, every group box and every row the user can see must
 // be drawn on screen, inside its window, at a size above zero.
 #include "App.h"
+#include "Eventually.h"
 #include "AppTestAccess.h"
 #include "DebugHud.h"
 #include "PanelDriver.h"
@@ -178,7 +179,7 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
     DebugHud* window = access.hud();
     VisualiserControls* panel = access.hudPanel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY(!window->previewLabel()->pixmap().isNull());
+    ASSERT_EVENTUALLY(!window->previewLabel()->pixmap().isNull(), 5000);
     auto* scroller = window->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
 

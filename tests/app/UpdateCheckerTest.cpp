@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "Eventually.h"
 #include "MacUpdater.h"
 
 #include "appkit/ApplicationModel.h"
@@ -59,7 +60,7 @@ TEST_F(UpdateCheckerTest, TheSignalFollowsTheFrameworksStateThroughACheck)
     EXPECT_FALSE(updater->canCheckForUpdates());
     ASSERT_EQ(changes.count(), 1);
     EXPECT_FALSE(changes.at(0).at(0).toBool());
-    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 10000);
+    ASSERT_EVENTUALLY_EQ(changes.count(), 2, 10000);
     EXPECT_TRUE(changes.at(1).at(0).toBool());
     EXPECT_TRUE(updater->canCheckForUpdates());
     EXPECT_EQ(UpdatesModel::windowTitle(), "quilvaron 0.3.1 is available");
@@ -71,7 +72,7 @@ TEST_F(UpdateCheckerTest, AFeedThatNeverAnswersGivesTheStateBack)
     std::unique_ptr<AppUpdater> updater(AppUpdater::create(nullptr));
     QSignalSpy changes(updater.get(), &AppUpdater::canCheckForUpdatesChanged);
     updater->checkForUpdates();
-    QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 10000);
+    ASSERT_EVENTUALLY_EQ(changes.count(), 2, 10000);
     EXPECT_TRUE(updater->canCheckForUpdates());
     EXPECT_EQ(UpdatesModel::windowTitle(), "Update check failed");
 }
@@ -88,7 +89,7 @@ TEST_F(UpdateCheckerTest, ADestroyedCheckerHearsNoLateNotification)
     EXPECT_EQ(heard, 1);
     delete updater;
     // The running check ends and tells the delegate, whose owner is gone.
-    QTRY_VERIFY_WITH_TIMEOUT(UpdatesModel::windowShown(), 10000);
+    ASSERT_EVENTUALLY(UpdatesModel::windowShown(), 10000);
     EXPECT_EQ(UpdatesModel::windowTitle(), "Update check failed");
     EXPECT_EQ(heard, 1);
     UpdatesModel::releaseObservers();
@@ -100,7 +101,7 @@ TEST_F(UpdateCheckerTest, TheAutomaticCheckSwitchReachesTheFramework)
     EXPECT_EQ(UpdatesModel::runScheduledChecks(), 0) << "off unless switched on";
     QMetaObject::invokeMethod(updater.get(), "setAutomaticChecksEnabled", Q_ARG(bool, true));
     EXPECT_EQ(UpdatesModel::runScheduledChecks(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(updater->canCheckForUpdates(), 10000);
+    ASSERT_EVENTUALLY(updater->canCheckForUpdates(), 10000);
     updater->setAutomaticChecksEnabled(false);
     EXPECT_EQ(UpdatesModel::runScheduledChecks(), 0);
 }

@@ -1,6 +1,7 @@
 // From a modelled process playing a tone to the analysed frames, wired the
 // way the application wires capture and analysis.
 #include "AudioController.h"
+#include "Eventually.h"
 #include "CaptureFixture.h"
 #include "DspWorker.h"
 #include "SpectrumAnalyzer.h"
@@ -174,7 +175,7 @@ TEST_F(CaptureEndToEndTest, AProcessPlayingASineIsTheLoudestAudibleApplication)
     addPlayer(910003, Signal::silence(), QStringLiteral("org.example.mute"));
     startCapture();
 
-    QTRY_VERIFY_WITH_TIMEOUT(audibleApplications().size() == 2, 10000);
+    ASSERT_EVENTUALLY(audibleApplications().size() == 2, 10000);
     const QList<AudioProcess> audible = audibleApplications();
     EXPECT_EQ(audible[0].name, "Sine Player");
     EXPECT_NEAR(audible[0].levelDb, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 1.0);
@@ -196,7 +197,7 @@ TEST_F(CaptureEndToEndTest, ANewDefaultOutputKeepsTheFramesComingAtItsRateWithAN
     EXPECT_EQ(format.back().at(1).toUInt(), 2u);
 
     FrameState after;
-    QTRY_VERIFY_WITH_TIMEOUT((after = waitForFrames(1)).epoch == 2u, 5000);
+    ASSERT_EVENTUALLY((after = waitForFrames(1)).epoch == 2u, 5000);
     after = waitForFrames(20);
     EXPECT_EQ(after.epoch, 2u);
     EXPECT_GT(after.rmsDb, -20.0f);

@@ -1,6 +1,7 @@
 // The process-tap capture source against the modelled audio hardware: what
 // start builds and what stop and failures leave behind.
 #include "CaptureFixture.h"
+#include "Eventually.h"
 #include "CoreAudioTapSource.h"
 #include "SampleRing.h"
 
@@ -420,7 +421,7 @@ TEST_F(TapSourceTest, TheRingReceivesTheMonoMixOfWhatIsPlaying)
     ASSERT_TRUE(source.start());
     SampleRing& ring = *source.ring();
     ring.flush();
-    QTRY_VERIFY_WITH_TIMEOUT(ring.available() >= 4800, 5000);
+    ASSERT_EVENTUALLY(ring.available() >= 4800, 5000);
     std::vector<float> samples(4800);
     ASSERT_EQ(ring.read(samples.data(), samples.size()), samples.size());
     float peak = 0.0f;

@@ -1,6 +1,7 @@
 // The capture source following the hardware: its listeners, the debounced
 // rebuild check, the rebuild itself and switching the source.
 #include "CaptureFixture.h"
+#include "Eventually.h"
 #include "CoreAudioTapSource.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ protected:
     static void settle(CoreAudioTapSource& source)
     {
         deliverListeners();
-        QTRY_VERIFY_WITH_TIMEOUT(!source.hardwareChangePending(), 3000);
+        ASSERT_EVENTUALLY(!source.hardwareChangePending(), 3000);
     }
 
     static QStringList rebuildLines(const LogCapture& log)

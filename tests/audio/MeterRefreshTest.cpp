@@ -1,6 +1,7 @@
 // The capture source's meter work on its thread: what it meters at a start
 // and after a change of the process list, and its debug lines.
 #include "CaptureFixture.h"
+#include "Eventually.h"
 #include "CoreAudioTapSource.h"
 
 #include "appkit/WorkspaceModel.h"
@@ -63,7 +64,7 @@ TEST_F(MeterRefreshTest, StartMetersWholeApplicationsInRankOrderAndSaysWhatDidNo
     LogCapture log;
     CoreAudioTapSource source;
     ASSERT_TRUE(source.start());
-    QTRY_COMPARE_WITH_TIMEOUT(meteringLines(log).size(), 1, 5000);
+    ASSERT_EVENTUALLY_EQ(meteringLines(log).size(), 1, 5000);
     EXPECT_EQ(meteringLines(log).front(),
               "quilvaron: metering 4 process(es) across 3 app(s): org.refresh.Alpha(2), org.refresh.Beta(1), "
               "org.refresh.Nameless(1)");
@@ -77,16 +78,16 @@ TEST_F(MeterRefreshTest, StartMetersWholeApplicationsInRankOrderAndSaysWhatDidNo
     addPlayer(920006, Signal::silence());
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(source.meterRefreshPending());
-    QTRY_COMPARE_WITH_TIMEOUT(meteringLines(log).size(), 2, 5000);
+    ASSERT_EVENTUALLY_EQ(meteringLines(log).size(), 2, 5000);
     EXPECT_EQ(model().objectCallCount(), calls);
 
     // A new application is added to the set.
     addNamed(920007, "org.refresh.Gamma", "Gamma");
-    QTRY_COMPARE_WITH_TIMEOUT(meteringLines(log).size(), 3, 5000);
+    ASSERT_EVENTUALLY_EQ(meteringLines(log).size(), 3, 5000);
     EXPECT_EQ(meteringLines(log).back(),
               "quilvaron: metering 5 process(es) across 4 app(s): org.refresh.Alpha(2), org.refresh.Beta(1), "
               "org.refresh.Gamma(1), org.refresh.Nameless(1)");
-    QTRY_COMPARE_WITH_TIMEOUT(meterTaps(), 5, 5000);
+    ASSERT_EVENTUALLY_EQ(meterTaps(), 5, 5000);
 
     source.stop();
     EXPECT_EQ(meterTaps(), 0);
@@ -100,7 +101,7 @@ TEST_F(MeterRefreshTest, WithoutTheDebugVariableTheMeterIsQuiet)
     LogCapture log;
     CoreAudioTapSource source;
     ASSERT_TRUE(source.start());
-    QTRY_COMPARE_WITH_TIMEOUT(meterTaps(), 1, 5000);
+    ASSERT_EVENTUALLY_EQ(meterTaps(), 1, 5000);
     EXPECT_TRUE(meteringLines(log).isEmpty());
     EXPECT_TRUE(log.texts(QtInfoMsg).filter("meter rebuilt").isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "FrameState.h"
+#include "Eventually.h"
 #include "GpuContext.h"
 #include "GpuTestSupport.h"
 #include "ImageProbe.h"
@@ -84,7 +85,7 @@ TEST_P(StrandRendererTest, AFrozenTimeGivesTheSameImageAndTheClockMovesIt)
     renderer.setAnimationTime(-1.0);
     const QImage running = draw();
     QImage later;
-    QTRY_VERIFY_WITH_TIMEOUT((later = draw()) != running, 5000);
+    ASSERT_EVENTUALLY((later = draw()) != running, 5000);
 }
 
 TEST_P(StrandRendererTest, PresenceScalesTheOpacityFromTheIdleOpacity)

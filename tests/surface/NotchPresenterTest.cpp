@@ -1,4 +1,5 @@
 #include "NotchFixture.h"
+#include "Eventually.h"
 
 #include "KTNotchHook.h"
 #include "KTNotchView.h"
@@ -242,7 +243,7 @@ TEST_F(NotchPresenterTest, TheHoverWatchCollapsesThePanelWhenTheExitIsMissed)
     // The pointer leaves without the tracking area hearing of it.
     EventModel::setMouseLocation(farAway);
     EXPECT_TRUE(presenter->isExpanded());
-    QTRY_VERIFY_WITH_TIMEOUT(!presenter->isExpanded(), 2000);
+    ASSERT_EVENTUALLY(!presenter->isExpanded(), 2000);
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
     settle();
     EXPECT_EQ(panelWindow()->frame(), collapsedWithTab);
@@ -257,7 +258,7 @@ TEST_F(NotchPresenterTest, TheHoverWatchKeepsWatchingWhileAMenuIsTracked)
     ASSERT_TRUE(presenter->isExpanded());
     const NSRunLoop::ModeScope tracking(NSEventTrackingRunLoopMode);
     EventModel::setMouseLocation(farAway);
-    QTRY_VERIFY_WITH_TIMEOUT(!presenter->isExpanded(), 2000);
+    ASSERT_EVENTUALLY(!presenter->isExpanded(), 2000);
 }
 
 TEST_F(NotchPresenterTest, AQuickPassExpandsAndCollapsesAndLeavesNoTimer)

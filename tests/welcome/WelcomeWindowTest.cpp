@@ -4,6 +4,7 @@
 // the switches writing through the bridge, the footer's links, closing, the
 // frame's sizes and the filled button's fire.
 #include "LinkCatcher.h"
+#include "Eventually.h"
 #include "LoopbackSite.h"
 #include "RecordingAnalytics.h"
 #include "Settings.h"
@@ -140,6 +141,19 @@ protected:
         return window;
     }
 
+    // The Escape shortcut belongs to the window that has the keyboard. Tests
+    // running side by side on one X server take it from one another, so ask
+    // until it comes; the key is then delivered before any other event is.
+    bool takeKeyboard()
+    {
+        return QTest::qWaitFor([this] {
+            if (window->isActive())
+                return true;
+            window->requestActivate();
+            return false;
+        }, 10000);
+    }
+
     // Shows the window and waits until its store request has been answered
     // and handled.
     void showAndWaitForTheStore()
@@ -147,7 +161,7 @@ protected:
         const int before = storeRequests();
         show();
         // A failed wait returns silently from here: the caller's checks fail.
-        QTRY_VERIFY_WITH_TIMEOUT(storeRequests() > before && network->settled(), 10000);
+        ASSERT_EVENTUALLY(storeRequests() > before && network->settled(), 10000);
     }
 
     int storeRequests() const { return network->asked.value(storePath); }
@@ -350,12 +364,13 @@ TEST_F(WelcomeWindowTest, ASlowStoreNeverHoldsTheWindowUp)
 {
     site.hold(storePath);
     show();
-    QTRY_COMPARE_WITH_TIMEOUT(site.requests(storePath), 1, 10000);
+    ASSERT_EVENTUALLY_EQ(site.requests(storePath), 1, 10000);
     EXPECT_EQ(storeRequests(), 1);
     EXPECT_EQ(productApps(), (QStringList{"tavromine", "drevanok"}));
     EXPECT_EQ(items(QStringLiteral("band")).size(), 2);
+    ASSERT_TRUE(takeKeyboard());
     QTest::keyClick(window, Qt::Key_Escape);
-    QTRY_VERIFY(!window->isVisible());
+    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
 }
 
 TEST_F(WelcomeWindowTest, EveryShowingAsksAgainAndALaterFailureKeepsTheLastGoodBands)
@@ -429,7 +444,7 @@ TEST_F(WelcomeWindowTest, AnAcceptedSignUpShowsTheConfirmationAndIsReportedOnce)
     showAndWaitForTheStore();
     typeAddress(QStringLiteral("  new+reader@example.com "));
     click(item(QStringLiteral("subscribeButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("signupState").toString(), QStringLiteral("sent"), 10000);
+    ASSERT_EVENTUALLY_EQ(window->property("signupState").toString(), QStringLiteral("sent"), 10000);
     EXPECT_EQ(signupRequests(), 1);
     EXPECT_EQ(site.lastBody(signupPath), "email=new%2Breader%40example.com&source=quilvaron_app&newsletter-confirm=");
     const QByteArray head = site.lastHead(signupPath).toLower();
@@ -467,7 +482,7 @@ TEST_P(RefusalTest, ARefusedSignUpShowsTheServersWordsOrTheGenericOnes)
     typeAddress(QStringLiteral("reader@example.com"));
     QMetaObject::invokeMethod(window, "subscribe");
     EXPECT_EQ(window->property("signupState").toString(), "sending");
-    QTRY_COMPARE_WITH_TIMEOUT(window->property("signupState").toString(), QStringLiteral("error"), 10000);
+    ASSERT_EVENTUALLY_EQ(window->property("signupState").toString(), QStringLiteral("error"), 10000);
     EXPECT_EQ(window->property("signupError").toString(), QString::fromUtf8(c.shown)) << c.name;
     EXPECT_TRUE(item(QStringLiteral("signupError"))->isVisible());
     EXPECT_TRUE(item(QStringLiteral("entryRow"))->isVisible());
@@ -495,11 +510,11 @@ TEST_F(WelcomeWindowTest, ABlankAddressSendsNothingAndASecondTriggerWhileSending
     QMetaObject::invokeMethod(window, "subscribe");
     EXPECT_EQ(window->property("signupState").toString(), "idle");
     QQuickItem* field = item(QStringLiteral("emailField"));
-    QTRY_VERIFY(field->hasActiveFocus());
+    ASSERT_EVENTUALLY(field->hasActiveFocus(), 5000);
 
     typeAddress(QStringLiteral("reader@example.com"));
     QTest::keyClick(window, Qt::Key_Return); // Return in the field signs up too
-    QTRY_COMPARE_WITH_TIMEOUT(site.requests(signupPath), 1, 10000);
+    ASSERT_EVENTUALLY_EQ(site.requests(signupPath), 1, 10000);
     EXPECT_EQ(signupRequests(), 1);
     EXPECT_EQ(window->property("signupState").toString(), "sending");
     EXPECT_FALSE(field->isEnabled());
@@ -526,19 +541,19 @@ TEST_F(WelcomeWindowTest, ARefusedLoginItemSnapsTheSwitchBack)
     quilvaron::services::LoginItemModel::setRegisterFailure(QStringLiteral("Operation not permitted"));
     click(toggle);
     EXPECT_FALSE(bridge.openAtLogin());
-    QTRY_VERIFY(!toggle->property("checked").toBool());
+    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 5000);
     EXPECT_EQ(analytics.events.last().first, "login_item_toggled");
     EXPECT_EQ(analytics.events.last().second.value("on"), "0");
 
     quilvaron::services::LoginItemModel::setRegisterFailure(std::nullopt);
     click(toggle);
     EXPECT_TRUE(bridge.openAtLogin());
-    QTRY_VERIFY(toggle->property("checked").toBool());
+    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 5000);
 
     // A change made elsewhere (the menu) shows at once.
     quilvaron::services::LoginItemModel::reset();
     emit bridge.openAtLoginChanged();
-    QTRY_VERIFY(!toggle->property("checked").toBool());
+    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 5000);
 }
 
 TEST_F(WelcomeWindowTest, TheUsageDataSwitchWritesThroughTheBridgeAndHidesWithoutAClient)
@@ -555,10 +570,10 @@ TEST_F(WelcomeWindowTest, TheUsageDataSwitchWritesThroughTheBridgeAndHidesWithou
     EXPECT_FALSE(analytics.enabled());
     EXPECT_FALSE(toggle->property("checked").toBool());
     analytics.setEnabled(true); // the menu's switch
-    QTRY_VERIFY(toggle->property("checked").toBool());
+    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 5000);
 
     bridge.setAnalytics(nullptr);
-    QTRY_VERIFY(!setting->isVisible());
+    ASSERT_EVENTUALLY(!setting->isVisible(), 5000);
 }
 
 TEST_F(WelcomeWindowTest, ASwitchWhoseOwnerIgnoresTheFlipKeepsShowingItsState)
@@ -590,7 +605,7 @@ TEST_F(WelcomeWindowTest, ShowAtStartupWritesTheSettingAndFollowsIt)
     click(box);
     EXPECT_FALSE(settings.welcomeAtStartup());
     settings.setWelcomeAtStartup(true); // the menu's "Show Welcome at Startup"
-    QTRY_VERIFY(box->property("checked").toBool());
+    ASSERT_EVENTUALLY(box->property("checked").toBool(), 5000);
 }
 
 TEST_F(WelcomeWindowTest, TheFooterLinksAreTaggedExceptTheSourceRepository)
@@ -615,13 +630,14 @@ TEST_F(WelcomeWindowTest, EscapeAndDoneHideTheWindowWhichKeepsItsState)
 {
     site.serve(storePath, "", 503);
     showAndWaitForTheStore();
+    ASSERT_TRUE(takeKeyboard());
     QTest::keyClick(window, Qt::Key_Escape);
-    QTRY_VERIFY(!window->isVisible());
+    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
     QPointer<QQuickWindow> same = window;
     show();
     EXPECT_EQ(window, same.data());
     click(item(QStringLiteral("doneButton")));
-    QTRY_VERIFY(!window->isVisible());
+    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
     EXPECT_EQ(storeRequests(), 2) << "each showing asks the store again";
 }
 
@@ -641,7 +657,7 @@ TEST_F(WelcomeWindowTest, TheWindowIsAlways560WideAndAsTallAsItsPage)
 
     // Without a client the usage-data switch goes, and the window shrinks with it.
     bridge.setAnalytics(nullptr);
-    QTRY_VERIFY(window->height() < before);
+    ASSERT_EVENTUALLY(window->height() < before, 5000);
     EXPECT_EQ(window->maximumHeight(), window->height());
 }
 
@@ -681,14 +697,14 @@ TEST_F(WelcomeWindowTest, HoverRaisesTheButtonsHeatAndDisablingLetsItFall)
     EXPECT_EQ(button->property("heat").toDouble(), 0.0);
     QTest::mouseMove(window, QPoint(5, window->height() - 5));
     QTest::mouseMove(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-    QTRY_COMPARE_WITH_TIMEOUT(button->property("heat").toDouble(), 1.0, 5000);
+    ASSERT_EVENTUALLY(qFuzzyCompare(button->property("heat").toDouble(), 1.0), 5000);
 
     // Signing up disables it under the pointer: the fire falls back.
     typeAddress(QStringLiteral("reader@example.com"));
     QMetaObject::invokeMethod(window, "subscribe");
     EXPECT_FALSE(button->isEnabled());
     EXPECT_DOUBLE_EQ(button->opacity(), 0.45);
-    QTRY_COMPARE_WITH_TIMEOUT(button->property("heat").toDouble(), 0.0, 5000);
+    ASSERT_EVENTUALLY(qAbs(button->property("heat").toDouble()) < 1e-9, 5000);
 }
 
 TEST_F(WelcomeWindowTest, TheShadersClockStartsAgainAtEveryShowing)
@@ -697,15 +713,15 @@ TEST_F(WelcomeWindowTest, TheShadersClockStartsAgainAtEveryShowing)
     showAndWaitForTheStore();
     QQuickItem* button = item(QStringLiteral("subscribeButton"));
     ASSERT_NE(button, nullptr);
-    QTRY_VERIFY(button->property("clock").toDouble() > 0.05);
+    ASSERT_EVENTUALLY(button->property("clock").toDouble() > 0.05, 5000);
     auto* animation = button->findChild<QObject*>(QStringLiteral("clockAnimation"));
     ASSERT_NE(animation, nullptr);
     EXPECT_TRUE(animation->property("running").toBool());
     window->close();
-    QTRY_VERIFY(!animation->property("running").toBool());
+    ASSERT_EVENTUALLY(!animation->property("running").toBool(), 5000);
     const double stopped = button->property("clock").toDouble();
     show();
-    QTRY_VERIFY(animation->property("running").toBool());
+    ASSERT_EVENTUALLY(animation->property("running").toBool(), 5000);
     EXPECT_LT(button->property("clock").toDouble(), stopped);
 }
 

@@ -3,6 +3,7 @@
 // splash's behaviour, and the step from the splash to the welcome window on
 // a first and a later run.
 #include "RecordingAnalytics.h"
+#include "Eventually.h"
 #include "Settings.h"
 #include "WelcomeBridge.h"
 #include "Windows.h"
@@ -53,7 +54,7 @@ protected:
     static void dismissAndWaitForClose(QQuickWindow* splash)
     {
         QMetaObject::invokeMethod(splash, "dismiss");
-        QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 5000);
+        ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
     }
 
     // The modes of the welcome window's showings, as the analytics client heard them.
@@ -86,7 +87,7 @@ TEST_F(WindowsTest, TheSplashLoadsFromTheResourcesWithItsMarks)
     EXPECT_EQ(splash->flags() & (Qt::SplashScreen | Qt::FramelessWindowHint), Qt::SplashScreen | Qt::FramelessWindowHint);
     for (const char* type : {"QuilvaronMark", "QuilvaronLogotype", "VeltragonicsWordmark"})
         EXPECT_NE(findByType(splash, type), nullptr) << type << " resolves without an import";
-    QTRY_COMPARE_WITH_TIMEOUT(splash->opacity(), 1.0, 2000);
+    ASSERT_EVENTUALLY(qFuzzyCompare(splash->opacity(), 1.0), 2000);
     dismissAndWaitForClose(splash);
 }
 
@@ -116,7 +117,7 @@ TEST_F(WindowsTest, AClickInACutCornerDismissesTheSplash)
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
     QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(1, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
     EXPECT_EQ(splash->opacity(), 0.0);
 }
 
@@ -138,7 +139,7 @@ TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
     QSignalSpy visibility(splash, &QWindow::visibleChanged);
     QMetaObject::invokeMethod(splash, "dismiss");
     windows->showSplash(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
     EXPECT_EQ(visibility.count(), 1) << "the pending close still hides it";
 }
 

@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "Eventually.h"
 
 #include <QPointer>
 #include <QTest>
@@ -211,7 +212,7 @@ TEST_F(ViewTest, AViewMayBeReleasedByTheClickItIsHandling)
     };
     QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(view);
-    QTRY_VERIFY_WITH_TIMEOUT(widget.isNull(), 1000);
+    ASSERT_EVENTUALLY(widget.isNull(), 1000);
 }
 
 TEST_F(ViewTest, AViewsDisplayLinkTicksAtTheRateAskedFor)

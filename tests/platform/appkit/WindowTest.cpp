@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "Eventually.h"
 
 #include <QTest>
 #include <QWidget>
@@ -148,7 +149,7 @@ TEST_F(WindowTest, AnAnimationGroupWithoutAnimationsCompletesSoon)
     bool completed = false;
     NSAnimationContext::runAnimationGroup([](NSAnimationContext*) {}, [&] { completed = true; });
     EXPECT_FALSE(completed);
-    QTRY_VERIFY_WITH_TIMEOUT(completed, 500);
+    ASSERT_EVENTUALLY(completed, 500);
 }
 
 TEST_F(WindowTest, AWindowKnowsItsScreenAndBackingScale)

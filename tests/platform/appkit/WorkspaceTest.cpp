@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "Eventually.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -97,7 +98,7 @@ TEST_F(WorkspaceTest, OpeningAnApplicationCompletesOnAThreadOfItsOwn)
                                                                  == QCoreApplication::instance()->thread();
                                                              done = true;
                                                          });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    ASSERT_EVENTUALLY(done, 2000);
     EXPECT_FALSE(onGuiThread);
     EXPECT_FALSE(error);
     EXPECT_TRUE(app);
@@ -121,7 +122,7 @@ TEST_F(WorkspaceTest, AFailedOpeningHandsBackTheError)
                                                              error = e;
                                                              done = true;
                                                          });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 2000);
+    ASSERT_EVENTUALLY(done, 2000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(), "The application is damaged.");
     EXPECT_FALSE(app);

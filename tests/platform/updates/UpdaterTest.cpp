@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "Eventually.h"
 
 #include "appkit/WorkspaceModel.h"
 #include "updates/StandardUpdaterController.h"
@@ -72,7 +73,7 @@ protected:
     {
         controller->checkForUpdates(nullptr);
         ASSERT_FALSE(controller->updater()->canCheckForUpdates()) << "false while the check runs";
-        QTRY_VERIFY_WITH_TIMEOUT(controller->updater()->canCheckForUpdates(), 10000);
+        ASSERT_EVENTUALLY(controller->updater()->canCheckForUpdates(), 10000);
     }
 
     LoopbackHttpServer server;
@@ -181,7 +182,7 @@ TEST_F(UpdaterTest, ACheckIsIgnoredWhileOneRuns)
     controller->checkForUpdates(nullptr);
     controller->checkForUpdates(nullptr);
     EXPECT_EQ(UpdatesModel::checksStarted(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->updater()->canCheckForUpdates(), 10000);
+    ASSERT_EVENTUALLY(controller->updater()->canCheckForUpdates(), 10000);
 }
 
 TEST_F(UpdaterTest, ScheduledChecksRunOnlyWhileTheFlagIsOnAndShowOnlyNews)
@@ -195,12 +196,12 @@ TEST_F(UpdaterTest, ScheduledChecksRunOnlyWhileTheFlagIsOnAndShowOnlyNews)
     updater->setAutomaticallyChecksForUpdates(true);
     EXPECT_TRUE(updater->isCheckScheduled());
     EXPECT_EQ(UpdatesModel::runScheduledChecks(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(updater->canCheckForUpdates(), 10000);
+    ASSERT_EVENTUALLY(updater->canCheckForUpdates(), 10000);
     EXPECT_FALSE(UpdatesModel::windowShown()) << "a scheduled check keeps quiet when nothing is new";
 
     serveFeed(feedWith("0.3.2"));
     EXPECT_EQ(UpdatesModel::runScheduledChecks(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(UpdatesModel::windowShown(), 10000);
+    ASSERT_EVENTUALLY(UpdatesModel::windowShown(), 10000);
     EXPECT_EQ(UpdatesModel::windowTitle(), "quilvaron 0.3.2 is available");
 
     updater->setAutomaticallyChecksForUpdates(false);
