@@ -57,17 +57,3 @@ void eventWhileSending(benchmark::State& state)
 BENCHMARK(eventWhileSending)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // Private settings: the client keeps its switch there.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltragonics"));
-    QCoreApplication::setApplicationName(QStringLiteral("quilvaron"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

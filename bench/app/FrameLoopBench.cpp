@@ -61,17 +61,3 @@ static void BM_WindowedFrame(benchmark::State& state)
         benchmark::Counter(double(quilvaron::bench::allocationCount() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_WindowedFrame)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    // Settings of a benchmark run stay out of the user's store.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
