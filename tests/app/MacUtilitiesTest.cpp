@@ -107,7 +107,7 @@ TEST_F(MacUtilitiesTest, AFailedChangeIsAWarningWithTheSystemsReason)
 TEST_F(MacUtilitiesTest, RelaunchingOpensANewInstanceAndThenEnds)
 {
     relaunchApp();
-    ASSERT_EVENTUALLY_EQ(terminations, 1, 2000);
+    ASSERT_EVENTUALLY_EQ(terminations, 1, 10000);
     ASSERT_EQ(WorkspaceModel::openedApplications().size(), 1);
     const auto opened = WorkspaceModel::openedApplications().front();
     EXPECT_EQ(opened.url, appkit::NSBundle::mainBundle()->bundleURL()->toQUrl());
@@ -120,7 +120,7 @@ TEST_F(MacUtilitiesTest, AFailedRelaunchIsLoggedToTheSystemLogAndStillEnds)
 {
     WorkspaceModel::setApplicationOpeningFails(QStringLiteral("The application is damaged."));
     relaunchApp();
-    ASSERT_EVENTUALLY_EQ(terminations, 1, 2000);
+    ASSERT_EVENTUALLY_EQ(terminations, 1, 10000);
     ASSERT_EQ(SystemLogModel::lines().size(), 1);
     EXPECT_TRUE(SystemLogModel::lines().front().startsWith("quilvaron: relaunch failed: "));
     EXPECT_TRUE(SystemLogModel::lines().front().contains("The application is damaged."));

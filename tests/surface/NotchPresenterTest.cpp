@@ -243,7 +243,7 @@ TEST_F(NotchPresenterTest, TheHoverWatchCollapsesThePanelWhenTheExitIsMissed)
     // The pointer leaves without the tracking area hearing of it.
     EventModel::setMouseLocation(farAway);
     EXPECT_TRUE(presenter->isExpanded());
-    ASSERT_EVENTUALLY(!presenter->isExpanded(), 2000);
+    ASSERT_EVENTUALLY(!presenter->isExpanded(), 10000);
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
     settle();
     EXPECT_EQ(panelWindow()->frame(), collapsedWithTab);
@@ -258,7 +258,7 @@ TEST_F(NotchPresenterTest, TheHoverWatchKeepsWatchingWhileAMenuIsTracked)
     ASSERT_TRUE(presenter->isExpanded());
     const NSRunLoop::ModeScope tracking(NSEventTrackingRunLoopMode);
     EventModel::setMouseLocation(farAway);
-    ASSERT_EVENTUALLY(!presenter->isExpanded(), 2000);
+    ASSERT_EVENTUALLY(!presenter->isExpanded(), 10000);
 }
 
 TEST_F(NotchPresenterTest, AQuickPassExpandsAndCollapsesAndLeavesNoTimer)

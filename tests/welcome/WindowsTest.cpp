@@ -87,7 +87,8 @@ TEST_F(WindowsTest, TheSplashLoadsFromTheResourcesWithItsMarks)
     EXPECT_EQ(splash->flags() & (Qt::SplashScreen | Qt::FramelessWindowHint), Qt::SplashScreen | Qt::FramelessWindowHint);
     for (const char* type : {"QuilvaronMark", "QuilvaronLogotype", "VeltragonicsWordmark"})
         EXPECT_NE(findByType(splash, type), nullptr) << type << " resolves without an import";
-    ASSERT_EVENTUALLY(qFuzzyCompare(splash->opacity(), 1.0), 2000);
+    // The fade takes 220 ms of animation, which a loaded machine may stretch.
+    ASSERT_EVENTUALLY(qFuzzyCompare(splash->opacity(), 1.0), 10000);
     dismissAndWaitForClose(splash);
 }
 

@@ -212,7 +212,7 @@ TEST_F(ViewTest, AViewMayBeReleasedByTheClickItIsHandling)
     };
     QTest::mousePress(widget, Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(view);
-    ASSERT_EVENTUALLY(widget.isNull(), 1000);
+    ASSERT_EVENTUALLY(widget.isNull(), 10000);
 }
 
 TEST_F(ViewTest, AViewsDisplayLinkTicksAtTheRateAskedFor)

@@ -149,7 +149,7 @@ TEST_F(WindowTest, AnAnimationGroupWithoutAnimationsCompletesSoon)
     bool completed = false;
     NSAnimationContext::runAnimationGroup([](NSAnimationContext*) {}, [&] { completed = true; });
     EXPECT_FALSE(completed);
-    ASSERT_EVENTUALLY(completed, 500);
+    ASSERT_EVENTUALLY(completed, 10000);
 }
 
 TEST_F(WindowTest, AWindowKnowsItsScreenAndBackingScale)

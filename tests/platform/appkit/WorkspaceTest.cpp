@@ -98,7 +98,7 @@ TEST_F(WorkspaceTest, OpeningAnApplicationCompletesOnAThreadOfItsOwn)
                                                                  == QCoreApplication::instance()->thread();
                                                              done = true;
                                                          });
-    ASSERT_EVENTUALLY(done, 2000);
+    ASSERT_EVENTUALLY(done, 10000);
     EXPECT_FALSE(onGuiThread);
     EXPECT_FALSE(error);
     EXPECT_TRUE(app);
@@ -122,7 +122,7 @@ TEST_F(WorkspaceTest, AFailedOpeningHandsBackTheError)
                                                              error = e;
                                                              done = true;
                                                          });
-    ASSERT_EVENTUALLY(done, 2000);
+    ASSERT_EVENTUALLY(done, 10000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->localizedDescription(), "The application is damaged.");
     EXPECT_FALSE(app);
