@@ -69,8 +69,13 @@ mode_args()
 run_once()
 {
   local mode=$1 home=$work/home-$mode-$2
-  mkdir -p "$home/config" "$home/cache" "$home/data" "$home/runtime"
+  mkdir -p "$home/config/Veltragonics" "$home/cache" "$home/data" "$home/runtime"
   chmod 700 "$home/runtime"
+  # A user who has been through the welcome window: the run measures the
+  # menu bar, not the onboarding window's animation (BENCH_WELCOME=1 keeps it).
+  if [[ ${BENCH_WELCOME:-0} != 1 ]]; then
+    printf '[app]\nwelcomeAtStartup=false\nwelcomeShown=true\n' >"$home/config/Veltragonics/quilvaron.conf"
+  fi
   local -a env=(DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config"
                 XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime")
   [[ $mode == silent ]] && env+=(QUILVARON_SILENT_WORLD=1)
