@@ -200,7 +200,9 @@ Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QStrin
         QMenu* sub = appearance->menu();
         if (!QTest::qWaitFor([sub] { return sub->isVisible() && openMenu() == sub; }, 5000))
             return closeMenus();
-        QTest::qWait(100); // let the menus be drawn before the screen is taken
+        // The menus are drawn, and the surface goes on drawing, before the screen is taken.
+        QTest::qWaitFor([&] { return int(drawnFrame() - frameAtOpening) > 2; }, 5000);
+        QCoreApplication::processEvents();
         seen.framesDrawnWhileOpen = int(drawnFrame() - frameAtOpening);
         seen.appearanceRows = shownRows(*sub);
         seen.appearanceFrame = sub->geometry();

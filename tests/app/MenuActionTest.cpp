@@ -341,7 +341,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
         access.menuAction(QStringLiteral("toggle-notch"));
         EXPECT_FALSE(app.settingsStore().useNotchPanel());
         EXPECT_TRUE(access.hasNotchSurface()) << "the review waits for its timer";
-        QTest::qWait(400);
+        QTest::qWaitFor([&] { return access.hasBarSurface() && !access.hasNotchSurface(); }, 10000);
         EXPECT_TRUE(access.hasBarSurface());
         EXPECT_FALSE(access.hasNotchSurface());
         EXPECT_FALSE(findRow(access.menu(), "Draw in the notch")->checked);
