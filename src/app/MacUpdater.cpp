@@ -29,7 +29,7 @@ public:
                                            nullptr);
     }
 
-    void observeValueForKeyPath(const QString& keyPath, const appkit::id& object,
+    void observeValueForKeyPath(const QString& keyPath, const foundation::id& object,
                                 const updates::NSKeyValueChange& change, void* context) override
     {
         if (keyPath != updates::Updater::canCheckForUpdatesKeyPath()) {

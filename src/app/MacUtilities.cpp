@@ -1,6 +1,6 @@
 #include "MacUtilities.h"
 
-#include "appkit/Dispatch.h"
+#include "foundation/Dispatch.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSBundle.h"
 #include "appkit/NSError.h"

@@ -1,8 +1,8 @@
 #include "AudioCapturePermission.h"
 
 #include "appkit/NSApplication.h"
-#include "appkit/NSNotificationCenter.h"
-#include "appkit/NSOperationQueue.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSOperationQueue.h"
 #include "appkit/NSURL.h"
 #include "appkit/NSWorkspace.h"
 
@@ -33,18 +33,18 @@ void AudioCapturePermission::notifyOnNextActivation(void (*callback)(void*), voi
 {
     if (!callback)
         return;
-    const auto center = appkit::NSNotificationCenter::defaultCenter();
+    const auto center = foundation::NSNotificationCenter::defaultCenter();
     // The observer removes itself through its own token, which exists only
     // once the registration has returned it.
-    auto token = std::make_shared<appkit::id>();
+    auto token = std::make_shared<foundation::id>();
     *token = center->addObserverForName(
-        appkit::NSApplicationDidBecomeActiveNotification, nullptr, appkit::NSOperationQueue::mainQueue(),
-        [callback, context, token](const std::shared_ptr<appkit::NSNotification>&) {
-            const appkit::id registration = *token;
+        appkit::NSApplicationDidBecomeActiveNotification, nullptr, foundation::NSOperationQueue::mainQueue(),
+        [callback, context, token](const std::shared_ptr<foundation::NSNotification>&) {
+            const foundation::id registration = *token;
             if (!registration)
                 return;
             token->reset();
-            appkit::NSNotificationCenter::defaultCenter()->removeObserver(registration);
+            foundation::NSNotificationCenter::defaultCenter()->removeObserver(registration);
             callback(context);
         });
 }

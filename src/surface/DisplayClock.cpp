@@ -1,6 +1,6 @@
 #include "DisplayClock.h"
 
-#include "appkit/NSRunLoop.h"
+#include "foundation/NSRunLoop.h"
 #include "appkit/NSView.h"
 #include "quartz/CADisplayLink.h"
 
@@ -17,7 +17,7 @@ DisplayClock::~DisplayClock()
     stop();
 }
 
-void DisplayClock::attach(const std::shared_ptr<appkit::NSView>& view, const appkit::id& target, appkit::SEL selector)
+void DisplayClock::attach(const std::shared_ptr<appkit::NSView>& view, const foundation::id& target, foundation::SEL selector)
 {
     view_ = view;
     target_ = target;
@@ -29,7 +29,7 @@ void DisplayClock::detach()
     stop();
     view_.reset();
     target_.reset();
-    selector_ = appkit::SEL();
+    selector_ = foundation::SEL();
 }
 
 void DisplayClock::setPreferredFps(int fps)
@@ -61,7 +61,7 @@ void DisplayClock::start()
     const float rate = float(fps_);
     link_->setPreferredFrameRateRange(quartz::CAFrameRateRangeMake(rate, rate, rate));
     // Common modes: ticks keep coming while a menu is open or the mouse is tracked.
-    link_->addToRunLoop(appkit::NSRunLoop::mainRunLoop(), appkit::NSRunLoopCommonModes);
+    link_->addToRunLoop(foundation::NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
     running_ = true;
 }
 

@@ -6,7 +6,7 @@
 // follows the display the view is on) and to its AppKit companion, the target
 // that receives every tick through the given selector:
 //
-//     clock.attach(view, hook, appkit::SEL(&KTNotchHook::step));  // in install()
+//     clock.attach(view, hook, foundation::SEL(&KTNotchHook::step));  // in install()
 //     clock.setPreferredFps(fps);                                 // setPreferredFps
 //     clock.start(); clock.stop(); clock.isRunning();             // startClock, stopClock, isClockRunning
 //     clock.detach();                                             // in remove(), before the view and hook go
@@ -15,7 +15,7 @@
 // when no display link is to be had; the notch panel passes none and stays
 // silent. GUI thread only.
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <functional>
 #include <memory>
@@ -42,7 +42,7 @@ public:
 
     // The view asked for display links and the target that receives the
     // selector on each tick; both are held weakly.
-    void attach(const std::shared_ptr<appkit::NSView>& view, const appkit::id& target, appkit::SEL selector);
+    void attach(const std::shared_ptr<appkit::NSView>& view, const foundation::id& target, foundation::SEL selector);
     // Stops the clock and forgets the view and the target.
     void detach();
 
@@ -63,8 +63,8 @@ public:
 private:
     std::function<void()> noDisplayLink_;
     std::weak_ptr<appkit::NSView> view_;
-    std::weak_ptr<appkit::NSObject> target_;
-    appkit::SEL selector_;
+    std::weak_ptr<foundation::NSObject> target_;
+    foundation::SEL selector_;
     std::shared_ptr<quartz::CADisplayLink> link_;
     int fps_ = DefaultFps;
     bool running_ = false;

@@ -6,6 +6,7 @@
 namespace quilvaron {
 
 using namespace appkit;
+using namespace foundation;
 
 void KTNotchHook::step(const std::shared_ptr<quartz::CADisplayLink>&)
 {

@@ -11,7 +11,7 @@ void KTPresenterHook::step(const std::shared_ptr<quartz::CADisplayLink>&)
         presenter_->emitFrameDue();
 }
 
-void KTPresenterHook::statusItemClicked(const appkit::id&)
+void KTPresenterHook::statusItemClicked(const foundation::id&)
 {
     if (presenter_)
         presenter_->emitClicked();
@@ -31,7 +31,7 @@ void KTPresenterHook::menuWillOpen(const std::shared_ptr<appkit::NSMenu>&)
         presenter_->emitMenuAboutToShow();
 }
 
-void KTPresenterHook::screenParametersChanged(const std::shared_ptr<appkit::NSNotification>&)
+void KTPresenterHook::screenParametersChanged(const std::shared_ptr<foundation::NSNotification>&)
 {
     if (presenter_)
         presenter_->emitGeometryChanged();
@@ -39,7 +39,7 @@ void KTPresenterHook::screenParametersChanged(const std::shared_ptr<appkit::NSNo
         presenter_->emitScreenConfigurationChanged();
 }
 
-void KTPresenterHook::occlusionChanged(const std::shared_ptr<appkit::NSNotification>&)
+void KTPresenterHook::occlusionChanged(const std::shared_ptr<foundation::NSNotification>&)
 {
     if (presenter_)
         presenter_->emitGeometryChanged();

@@ -13,7 +13,7 @@
 #include "appkit/NSButton.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSMenu.h"
-#include "appkit/NSNotificationCenter.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSStatusBar.h"
 #include "appkit/NSWindow.h"

@@ -7,7 +7,7 @@
 #include "appkit/NSMenu.h"
 #include "appkit/NSMenuItem.h"
 #include "appkit/NSRunningApplication.h"
-#include "appkit/NSString.h"
+#include "foundation/NSString.h"
 #include "appkit/NSWorkspace.h"
 
 namespace quilvaron {
@@ -67,7 +67,7 @@ void populateMenu(NSMenu& menu, const QList<MenuItem>& items, const id& target, 
 
 } // namespace
 
-std::shared_ptr<appkit::NSMenu> buildNSMenu(const QList<MenuItem>& items, const appkit::id& target, appkit::SEL action,
+std::shared_ptr<appkit::NSMenu> buildNSMenu(const QList<MenuItem>& items, const foundation::id& target, foundation::SEL action,
                                             const std::shared_ptr<appkit::NSMenuDelegate>& delegate)
 {
     auto menu = emptyMenu(QStringLiteral("quilvaron"), delegate);

@@ -7,7 +7,7 @@
 
 #include "MenuItem.h"
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QList>
 #include <QString>
@@ -26,7 +26,7 @@ class NSMenuItem;
 
 // A new menu titled "quilvaron" for the items; the menu and all its submenus
 // get the delegate (null is allowed) and leave enabling to the items.
-std::shared_ptr<appkit::NSMenu> buildNSMenu(const QList<MenuItem>& items, const appkit::id& target, appkit::SEL action,
+std::shared_ptr<appkit::NSMenu> buildNSMenu(const QList<MenuItem>& items, const foundation::id& target, foundation::SEL action,
                                             const std::shared_ptr<appkit::NSMenuDelegate>& delegate);
 
 // A copy of the icon of the first running application with exactly that

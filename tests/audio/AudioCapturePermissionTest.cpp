@@ -5,7 +5,7 @@
 #include "CaptureFixture.h"
 
 #include "appkit/ApplicationModel.h"
-#include "appkit/NSNotificationCenter.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/WorkspaceModel.h"
 
 #include <QUrl>
@@ -70,7 +70,7 @@ TEST_F(PermissionPaneTest, TheActivationCallbackRunsOnceAtTheNextActivation)
     EXPECT_EQ(calls, 1);
     activate();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(appkit::NSNotificationCenter::defaultCenter()->observerCount(), 0);
+    EXPECT_EQ(foundation::NSNotificationCenter::defaultCenter()->observerCount(), 0);
 }
 
 TEST_F(PermissionPaneTest, EveryCallRegistersACallbackOfItsOwn)

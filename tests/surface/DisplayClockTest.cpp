@@ -7,10 +7,10 @@
 namespace quilvaron::test {
 namespace {
 
-using appkit::NSRunLoop;
+using foundation::NSRunLoop;
 using quartz::CADisplayLink;
 
-class Ticks : public appkit::NSObject {
+class Ticks : public foundation::NSObject {
 public:
     void step(const std::shared_ptr<CADisplayLink>& link)
     {
@@ -29,7 +29,7 @@ protected:
         useOneScreen(1280, 800);
     }
 
-    void attach(DisplayClock& c) { c.attach(view, ticks, appkit::SEL(&Ticks::step)); }
+    void attach(DisplayClock& c) { c.attach(view, ticks, foundation::SEL(&Ticks::step)); }
 
     static std::size_t runLoopSources() { return NSRunLoop::mainRunLoop()->sourceCount(); }
 
@@ -61,7 +61,7 @@ TEST_F(DisplayClockTest, ARunningClockTicksItsTargetAtTheRateThroughTheViewsDisp
     auto link = clock.displayLink();
     ASSERT_TRUE(link);
     EXPECT_EQ(link->preferredFrameRateRange(), quartz::CAFrameRateRangeMake(120, 120, 120));
-    EXPECT_EQ(link->runLoopModes(), QStringList{appkit::NSRunLoopCommonModes});
+    EXPECT_EQ(link->runLoopModes(), QStringList{foundation::NSRunLoopCommonModes});
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->holdsSource(link.get()));
     QTest::qWait(100);
     EXPECT_GT(ticks->count, 3);
@@ -134,7 +134,7 @@ TEST_F(DisplayClockTest, WithoutAViewOrTargetTheClockDoesNotStart)
     EXPECT_FALSE(clock.isRunning());
 
     DisplayClock detached;
-    detached.attach(std::make_shared<appkit::NSView>(), ticks, appkit::SEL(&Ticks::step));
+    detached.attach(std::make_shared<appkit::NSView>(), ticks, foundation::SEL(&Ticks::step));
     detached.detach();
     detached.start();
     EXPECT_FALSE(detached.isRunning());

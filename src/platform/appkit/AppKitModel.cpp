@@ -1,7 +1,8 @@
 #include "appkit/AppKitModel.h"
 
-#include "appkit/NSNotificationCenter.h"
-#include "appkit/NSRunLoop.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSRunLoop.h"
 #include "quartz/QuartzModel.h"
 
 namespace quilvaron::appkit {

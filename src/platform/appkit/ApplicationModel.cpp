@@ -1,7 +1,8 @@
 #include "appkit/ApplicationModel.h"
 
 #include "appkit/NSApplication.h"
-#include "appkit/NSNotificationCenter.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/NSProcessInfo.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "appkit/NSAnimationContext.h"
 
-#include "appkit/NSOperationQueue.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSOperationQueue.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSObject.h"
 #include "quartz/CAMediaTimingFunction.h"
 
 #include <functional>

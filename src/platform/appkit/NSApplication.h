@@ -1,6 +1,7 @@
 #pragma once
 
-#include "appkit/NSNotificationCenter.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/NSResponder.h"
 
 namespace quilvaron::appkit {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
-#include "appkit/NSObject.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSObject.h"
 
 #include <QPointer>
 #include <QScreen>

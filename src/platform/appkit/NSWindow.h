@@ -1,7 +1,8 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
-#include "appkit/NSNotificationCenter.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/NSResponder.h"
 
 #include <QEasingCurve>

@@ -2,7 +2,8 @@
 
 #include "appkit/MenuBarModel.h"
 #include "appkit/NSApplication.h"
-#include "appkit/NSNotificationCenter.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSNotificationCenter.h"
 #include "appkit/NSWindow.h"
 
 #include <QGuiApplication>

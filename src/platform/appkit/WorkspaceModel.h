@@ -5,7 +5,8 @@
 // opened (so that a test can see that the privacy pane was asked for). All
 // functions may be called on any thread.
 
-#include "appkit/NSObject.h"
+#include "appkit/Foundation.h"
+#include "foundation/NSObject.h"
 
 #include <QImage>
 #include <QList>

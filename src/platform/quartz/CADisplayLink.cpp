@@ -7,7 +7,7 @@
 
 namespace quilvaron::quartz {
 
-CADisplayLink::CADisplayLink(appkit::id target, appkit::SEL selector, double displayRate)
+CADisplayLink::CADisplayLink(foundation::id target, foundation::SEL selector, double displayRate)
     : target_(std::move(target))
     , selector_(selector)
     , displayRate_(displayRate > 0 ? displayRate : 60.0)
@@ -16,7 +16,7 @@ CADisplayLink::CADisplayLink(appkit::id target, appkit::SEL selector, double dis
 
 CADisplayLink::~CADisplayLink() = default;
 
-std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const appkit::id& target, appkit::SEL selector,
+std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const foundation::id& target, foundation::SEL selector,
                                                                     double displayRate)
 {
     if (counters().failDisplayLinks)
@@ -24,7 +24,7 @@ std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const appkit
     return std::make_shared<CADisplayLink>(target, selector, displayRate);
 }
 
-void CADisplayLink::addToRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode)
+void CADisplayLink::addToRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode)
 {
     if (!valid_ || !runLoop)
         return;
@@ -32,12 +32,12 @@ void CADisplayLink::addToRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLo
         modes_.append(mode);
     runLoop->retainSource(self<CADisplayLink>());
     if (!ticker_) {
-        ticker_ = std::make_unique<appkit::RunLoopTicker>([this] { return tick(); });
+        ticker_ = std::make_unique<foundation::RunLoopTicker>([this] { return tick(); });
         ticker_->start(1000.0 / rateInUse());
     }
 }
 
-void CADisplayLink::removeFromRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode)
+void CADisplayLink::removeFromRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode)
 {
     modes_.removeAll(mode);
     if (modes_.isEmpty()) {
@@ -57,7 +57,7 @@ void CADisplayLink::invalidate()
     modes_.clear();
     auto keep = self<CADisplayLink>();
     target_.reset();
-    appkit::NSRunLoop::mainRunLoop()->releaseSource(this);
+    foundation::NSRunLoop::mainRunLoop()->releaseSource(this);
 }
 
 void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
@@ -92,12 +92,12 @@ double CADisplayLink::targetTimestamp() const
 
 bool CADisplayLink::tick()
 {
-    if (!valid_ || paused_ || !appkit::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
+    if (!valid_ || paused_ || !foundation::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
         return true; // a display link drops the ticks it cannot deliver
     timestamp_ = CACurrentMediaTime();
     // Locals: the target may release this link (the sender keeps it to the end).
-    const appkit::id target = target_;
-    const appkit::SEL selector = selector_;
+    const foundation::id target = target_;
+    const foundation::SEL selector = selector_;
     const auto sender = self<CADisplayLink>();
     selector.performOn(target.get(), sender);
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "appkit/NSObject.h"
-#include "appkit/NSRunLoop.h"
-#include "appkit/RunLoopTicker.h"
+#include "foundation/NSObject.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/RunLoopTicker.h"
 
 #include <QStringList>
 
@@ -27,17 +27,17 @@ inline constexpr CAFrameRateRange CAFrameRateRangeDefault{};
 // display's rate, 60 per second, when none is set), paced by a precise timer.
 // It holds its target strongly and the run loop holds it, until invalidate.
 // Ticks come only while the run loop runs in one of the modes it was added for.
-class CADisplayLink : public appkit::NSObject, public appkit::NSRunLoopSource {
+class CADisplayLink : public foundation::NSObject, public foundation::NSRunLoopSource {
 public:
-    CADisplayLink(appkit::id target, appkit::SEL selector, double displayRate);
+    CADisplayLink(foundation::id target, foundation::SEL selector, double displayRate);
     ~CADisplayLink() override;
 
     // Null when no display link is available (see QuartzModel).
-    static std::shared_ptr<CADisplayLink> displayLinkWithTarget(const appkit::id& target, appkit::SEL selector,
+    static std::shared_ptr<CADisplayLink> displayLinkWithTarget(const foundation::id& target, foundation::SEL selector,
                                                                 double displayRate = 60.0);
 
-    void addToRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode);
-    void removeFromRunLoop(const std::shared_ptr<appkit::NSRunLoop>& runLoop, const appkit::NSRunLoopMode& mode);
+    void addToRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode);
+    void removeFromRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode);
     void invalidate() override;
     bool isValid() const { return valid_; }
 
@@ -58,14 +58,14 @@ public:
 private:
     bool tick();
 
-    appkit::id target_;
-    appkit::SEL selector_;
+    foundation::id target_;
+    foundation::SEL selector_;
     double displayRate_;
     CAFrameRateRange range_;
     bool paused_ = false;
     bool valid_ = true;
     QStringList modes_;
-    std::unique_ptr<appkit::RunLoopTicker> ticker_;
+    std::unique_ptr<foundation::RunLoopTicker> ticker_;
     double timestamp_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 #include "quartz/CAMediaTimingFunction.h"
 #include "quartz/CGColor.h"
 #include "quartz/CGGeometry.h"
@@ -27,7 +27,7 @@ inline const CALayerContentsGravity kCAGravityResize = QStringLiteral("resize");
 inline const CALayerContentsGravity kCAGravityResizeAspect = QStringLiteral("resizeAspect");
 inline const CALayerContentsGravity kCAGravityResizeAspectFill = QStringLiteral("resizeAspectFill");
 
-using CACornerMask = appkit::NSUInteger;
+using CACornerMask = foundation::NSUInteger;
 inline constexpr CACornerMask kCALayerMinXMinYCorner = 1u << 0;
 inline constexpr CACornerMask kCALayerMaxXMinYCorner = 1u << 1;
 inline constexpr CACornerMask kCALayerMinXMaxYCorner = 1u << 2;
@@ -48,7 +48,7 @@ protected:
 // animatable property (bounds, position, opacity, corner radius, background
 // colour, contents) adds an implicit animation under that key unless the
 // current CATransaction disables actions or the layer is a hosted root.
-class CALayer : public appkit::NSObject {
+class CALayer : public foundation::NSObject {
 public:
     CALayer();
     ~CALayer() override;
@@ -84,7 +84,7 @@ public:
     CACornerMask maskedCorners() const { return maskedCorners_; }
     void setMaskedCorners(CACornerMask corners);
 
-    appkit::NSArray<CALayer> sublayers() const { return sublayers_; }
+    foundation::NSArray<CALayer> sublayers() const { return sublayers_; }
     void addSublayer(const std::shared_ptr<CALayer>& layer);
     void removeFromSuperlayer();
     std::shared_ptr<CALayer> superlayer() const;
@@ -143,7 +143,7 @@ private:
     CGFloat cornerRadius_ = 0;
     CACornerMask maskedCorners_ = kCALayerMinXMinYCorner | kCALayerMaxXMinYCorner | kCALayerMinXMaxYCorner
         | kCALayerMaxXMaxYCorner;
-    appkit::NSArray<CALayer> sublayers_;
+    foundation::NSArray<CALayer> sublayers_;
     CALayer* superlayer_ = nullptr;
     CALayerHost* host_ = nullptr;
     mutable QHash<QString, Animation> animations_;

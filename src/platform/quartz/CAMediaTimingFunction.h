@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QEasingCurve>
 #include <QString>
@@ -14,7 +14,7 @@ inline const QString kCAMediaTimingFunctionEaseInEaseOut = QStringLiteral("easeI
 inline const QString kCAMediaTimingFunctionDefault = QStringLiteral("default");
 
 // A cubic Bézier from (0, 0) to (1, 1) through two control points.
-class CAMediaTimingFunction : public appkit::NSObject {
+class CAMediaTimingFunction : public foundation::NSObject {
 public:
     CAMediaTimingFunction(float c1x, float c1y, float c2x, float c2y);
 

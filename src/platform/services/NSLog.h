@@ -4,7 +4,7 @@
 // notice) and to SystemLogModel's record. The format is printf's, where %@
 // stands for an object's description (or a QString). Any thread.
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QString>
 
@@ -33,7 +33,7 @@ public:
     LogArgument(T value) : kind_(Kind::Real), real_(static_cast<double>(value))
     {
     }
-    template <class T, std::enable_if_t<std::is_base_of_v<appkit::NSObject, T>, int> = 0>
+    template <class T, std::enable_if_t<std::is_base_of_v<foundation::NSObject, T>, int> = 0>
     LogArgument(const std::shared_ptr<T>& object)
         : kind_(Kind::Text)
         , text_(object ? object->description() : QStringLiteral("(null)"))

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "appkit/NSError.h"
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <memory>
 
 namespace quilvaron::services {
 
-enum SMAppServiceStatus : appkit::NSInteger {
+enum SMAppServiceStatus : foundation::NSInteger {
     SMAppServiceStatusNotRegistered = 0,
     SMAppServiceStatusEnabled = 1,
     SMAppServiceStatusRequiresApproval = 2,
@@ -17,7 +17,7 @@ enum SMAppServiceStatus : appkit::NSInteger {
 inline const appkit::NSErrorDomain SMAppServiceErrorDomain = QStringLiteral("SMAppServiceErrorDomain");
 
 // The main application's login item, as LoginItemModel keeps it.
-class SMAppService : public appkit::NSObject {
+class SMAppService : public foundation::NSObject {
 public:
     static std::shared_ptr<SMAppService> mainAppService();
 

@@ -6,12 +6,12 @@
 
 namespace quilvaron::updates {
 
-void NSKeyValueObserver::observeValueForKeyPath(const QString&, const appkit::id&, const NSKeyValueChange&, void*)
+void NSKeyValueObserver::observeValueForKeyPath(const QString&, const foundation::id&, const NSKeyValueChange&, void*)
 {
 }
 
 void NSKeyValueObservable::addObserver(const std::shared_ptr<NSKeyValueObserver>& observer, const QString& keyPath,
-                                       appkit::NSUInteger options, void* context)
+                                       foundation::NSUInteger options, void* context)
 {
     if (!observer)
         return;
@@ -49,7 +49,7 @@ void NSKeyValueObservable::notify(const Registration& registration, bool initial
     change.initial = initial;
     if (registration.options & NSKeyValueObservingOptionNew)
         change.newValue = valueForKey(registration.keyPath);
-    observer->observeValueForKeyPath(registration.keyPath, self<appkit::NSObject>(), change, registration.context);
+    observer->observeValueForKeyPath(registration.keyPath, self<foundation::NSObject>(), change, registration.context);
 }
 
 } // namespace quilvaron::updates

@@ -4,7 +4,7 @@
 // object announces changes of a named property to the observers registered
 // for it. Observers are not retained. GUI thread.
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QString>
 #include <QVariant>
@@ -13,7 +13,7 @@
 
 namespace quilvaron::updates {
 
-enum NSKeyValueObservingOptions : appkit::NSUInteger {
+enum NSKeyValueObservingOptions : foundation::NSUInteger {
     NSKeyValueObservingOptionNew = 0x01,
     NSKeyValueObservingOptionOld = 0x02,
     NSKeyValueObservingOptionInitial = 0x04,
@@ -25,19 +25,19 @@ struct NSKeyValueChange {
     bool initial = false;
 };
 
-class NSKeyValueObserver : public appkit::NSObject {
+class NSKeyValueObserver : public foundation::NSObject {
 public:
     // The default does nothing.
-    virtual void observeValueForKeyPath(const QString& keyPath, const appkit::id& object, const NSKeyValueChange& change,
+    virtual void observeValueForKeyPath(const QString& keyPath, const foundation::id& object, const NSKeyValueChange& change,
                                         void* context);
 };
 
-class NSKeyValueObservable : public appkit::NSObject {
+class NSKeyValueObservable : public foundation::NSObject {
 public:
     // With NSKeyValueObservingOptionInitial the observer hears the current
     // value at once, before this returns.
     void addObserver(const std::shared_ptr<NSKeyValueObserver>& observer, const QString& keyPath,
-                     appkit::NSUInteger options, void* context);
+                     foundation::NSUInteger options, void* context);
     void removeObserver(const NSKeyValueObserver* observer, const QString& keyPath);
 
     int observerCount() const { return static_cast<int>(observers_.size()); }
@@ -53,7 +53,7 @@ private:
         std::weak_ptr<NSKeyValueObserver> observer;
         const NSKeyValueObserver* raw = nullptr;
         QString keyPath;
-        appkit::NSUInteger options = 0;
+        foundation::NSUInteger options = 0;
         void* context = nullptr;
     };
     void notify(const Registration& registration, bool initial);

@@ -15,7 +15,7 @@ void StandardUpdaterController::startUpdater()
     updater_->startUpdater(nullptr);
 }
 
-void StandardUpdaterController::checkForUpdates(const appkit::id&)
+void StandardUpdaterController::checkForUpdates(const foundation::id&)
 {
     updater_->checkForUpdates();
 }

@@ -72,7 +72,7 @@ bool Updater::startUpdater(std::shared_ptr<appkit::NSError>* error)
     if (d->started)
         return true;
     d->started = true;
-    updatesState().updaters.push_back(std::static_pointer_cast<Updater>(self<appkit::NSObject>()));
+    updatesState().updaters.push_back(std::static_pointer_cast<Updater>(self<foundation::NSObject>()));
     applySchedule();
     didChangeValueForKey(canCheckForUpdatesKeyPath());
     return true;

@@ -3,7 +3,7 @@
 // The update framework's process-wide state, shared by its classes and by
 // UpdatesModel (private to this layer). GUI thread.
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QPointer>
 #include <QString>
@@ -21,7 +21,7 @@ struct UpdatesState {
     std::optional<QString> feedOverride;
     int feedTimeoutMs = 30000;
     bool retainsObservers = false;
-    std::vector<std::shared_ptr<appkit::NSObject>> retainedObservers;
+    std::vector<std::shared_ptr<foundation::NSObject>> retainedObservers;
     std::vector<std::weak_ptr<Updater>> updaters;
     QPointer<UpdateWindow> window;
     int checksStarted = 0;

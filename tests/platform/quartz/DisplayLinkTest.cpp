@@ -1,4 +1,4 @@
-#include "appkit/NSRunLoop.h"
+#include "foundation/NSRunLoop.h"
 #include "quartz/CADisplayLink.h"
 #include "quartz/QuartzModel.h"
 
@@ -7,11 +7,11 @@
 
 using namespace quilvaron;
 using namespace quilvaron::quartz;
-using appkit::NSRunLoop;
+using foundation::NSRunLoop;
 
 namespace {
 
-class Clock : public appkit::NSObject {
+class Clock : public foundation::NSObject {
 public:
     void step(const std::shared_ptr<CADisplayLink>& link)
     {
@@ -23,7 +23,7 @@ public:
 };
 
 // Stops and lets go of its link at the first tick.
-class SelfStopping : public appkit::NSObject {
+class SelfStopping : public foundation::NSObject {
 public:
     void step(const std::shared_ptr<CADisplayLink>& link)
     {
@@ -44,9 +44,9 @@ protected:
     }
 
     std::shared_ptr<CADisplayLink> running(const std::shared_ptr<Clock>& clock, float fps,
-                                           const appkit::NSRunLoopMode& mode = appkit::NSRunLoopCommonModes)
+                                           const foundation::NSRunLoopMode& mode = foundation::NSRunLoopCommonModes)
     {
-        auto link = CADisplayLink::displayLinkWithTarget(clock, appkit::SEL(&Clock::step));
+        auto link = CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step));
         link->setPreferredFrameRateRange(CAFrameRateRangeMake(fps, fps, fps));
         link->addToRunLoop(NSRunLoop::mainRunLoop(), mode);
         return link;
@@ -75,10 +75,10 @@ TEST_F(DisplayLinkTest, TicksAtAboutThePreferredRate)
 TEST_F(DisplayLinkTest, TicksOnlyOnceAddedToARunLoopAndNeverAfterInvalidate)
 {
     auto clock = std::make_shared<Clock>();
-    auto link = CADisplayLink::displayLinkWithTarget(clock, appkit::SEL(&Clock::step));
+    auto link = CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step));
     QTest::qWait(60);
     EXPECT_EQ(clock->ticks, 0);
-    link->addToRunLoop(NSRunLoop::mainRunLoop(), appkit::NSRunLoopCommonModes);
+    link->addToRunLoop(NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->holdsSource(link.get()));
     QTest::qWait(100);
     EXPECT_GT(clock->ticks, 0);
@@ -104,10 +104,10 @@ TEST_F(DisplayLinkTest, ALinkOfTheDefaultModeWaitsWhileTheRunLoopTracksAMenu)
 {
     auto defaultOnly = std::make_shared<Clock>();
     auto common = std::make_shared<Clock>();
-    auto a = running(defaultOnly, 60, appkit::NSDefaultRunLoopMode);
-    auto b = running(common, 60, appkit::NSRunLoopCommonModes);
+    auto a = running(defaultOnly, 60, foundation::NSDefaultRunLoopMode);
+    auto b = running(common, 60, foundation::NSRunLoopCommonModes);
     {
-        NSRunLoop::ModeScope tracking(appkit::NSEventTrackingRunLoopMode);
+        NSRunLoop::ModeScope tracking(foundation::NSEventTrackingRunLoopMode);
         QTest::qWait(120);
     }
     EXPECT_EQ(defaultOnly->ticks, 0);
@@ -131,9 +131,9 @@ TEST_F(DisplayLinkTest, APausedLinkDoesNotTick)
 TEST_F(DisplayLinkTest, ATargetMayInvalidateAndReleaseTheLinkInItsTick)
 {
     auto clock = std::make_shared<SelfStopping>();
-    auto link = CADisplayLink::displayLinkWithTarget(clock, appkit::SEL(&SelfStopping::step));
+    auto link = CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&SelfStopping::step));
     clock->held = link;
-    link->addToRunLoop(NSRunLoop::mainRunLoop(), appkit::NSRunLoopCommonModes);
+    link->addToRunLoop(NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
     std::weak_ptr<CADisplayLink> watch = link;
     link.reset();
     QTest::qWait(100);
@@ -145,7 +145,7 @@ TEST_F(DisplayLinkTest, WithoutDisplayLinksNoneIsMade)
 {
     QuartzModel::setDisplayLinksAvailable(false);
     auto clock = std::make_shared<Clock>();
-    EXPECT_FALSE(CADisplayLink::displayLinkWithTarget(clock, appkit::SEL(&Clock::step)));
+    EXPECT_FALSE(CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step)));
 }
 
 TEST_F(DisplayLinkTest, ARateChangeTakesEffectWhileRunning)

@@ -1,5 +1,5 @@
 #include "appkit/NSError.h"
-#include "appkit/NSString.h"
+#include "foundation/NSString.h"
 #include "services/NSLog.h"
 #include "services/SystemLogModel.h"
 
@@ -10,7 +10,7 @@
 
 using namespace quilvaron::services;
 using quilvaron::appkit::NSError;
-using quilvaron::appkit::NSString;
+using quilvaron::foundation::NSString;
 
 namespace {
 

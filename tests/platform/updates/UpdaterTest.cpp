@@ -18,7 +18,7 @@ namespace {
 // Records every can-check notification it hears.
 class Observer : public NSKeyValueObserver {
 public:
-    void observeValueForKeyPath(const QString& keyPath, const quilvaron::appkit::id&, const NSKeyValueChange& change,
+    void observeValueForKeyPath(const QString& keyPath, const quilvaron::foundation::id&, const NSKeyValueChange& change,
                                 void*) override
     {
         heard.append({keyPath, change.newValue.toBool(), change.initial});

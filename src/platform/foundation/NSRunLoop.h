@@ -6,14 +6,14 @@
 // a source added only to the default mode pauses while a menu is open.
 // Header-only apart from addTimer (AppKit), so that Core Animation can use it.
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 class NSTimer;
 
@@ -111,4 +111,4 @@ private:
     std::vector<std::shared_ptr<NSRunLoopSource>> sources_;
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "appkit/NSObject.h"
-#include "appkit/NSRunLoop.h"
-#include "appkit/RunLoopTicker.h"
+#include "foundation/NSObject.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/RunLoopTicker.h"
 
 #include <QStringList>
 
 #include <functional>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 // A timer that sends its selector to its target (with itself as the sender)
 // once or repeatedly, while the run loop runs in one of the modes it was added
@@ -54,4 +54,4 @@ private:
     std::unique_ptr<RunLoopTicker> ticker_;
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -17,7 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 using NSInteger = long;
 using NSUInteger = unsigned long;
@@ -140,4 +140,4 @@ inline bool NSObject::respondsToSelector(const SEL& selector) const
     return selector.isRespondedToBy(this);
 }
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QString>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 // A string object, for the places that take any object (represented objects,
 // user info). Header-only.
@@ -23,4 +23,4 @@ private:
     QString value_;
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

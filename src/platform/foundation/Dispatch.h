@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 struct dispatch_queue_s;
 using dispatch_queue_t = dispatch_queue_s*;
@@ -14,4 +14,4 @@ using dispatch_block_t = std::function<void()>;
 dispatch_queue_t dispatch_get_main_queue();
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block);
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

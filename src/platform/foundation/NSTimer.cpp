@@ -1,8 +1,8 @@
-#include "appkit/NSTimer.h"
+#include "foundation/NSTimer.h"
 
 #include <algorithm>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode)
 {
     if (!timer || !timer->isValid())
@@ -101,4 +101,4 @@ void NSTimer::invalidate()
     NSRunLoop::mainRunLoop()->releaseSource(this);
 }
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -1,11 +1,11 @@
-#include "appkit/NSNotificationCenter.h"
+#include "foundation/NSNotificationCenter.h"
 
-#include "appkit/NSOperationQueue.h"
+#include "foundation/NSOperationQueue.h"
 
 #include <algorithm>
 #include <atomic>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 namespace {
 
@@ -171,4 +171,4 @@ void NSNotificationCenter::removeAllObservers()
     gone.swap(registrations_);
 }
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

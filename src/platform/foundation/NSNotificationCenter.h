@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 class NSOperationQueue;
 
@@ -64,4 +64,4 @@ private:
     std::vector<std::shared_ptr<Registration>> registrations_;
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -1,8 +1,8 @@
-#include "appkit/Dispatch.h"
+#include "foundation/Dispatch.h"
 
-#include "appkit/NSOperationQueue.h"
+#include "foundation/NSOperationQueue.h"
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 struct dispatch_queue_s {
 };
@@ -19,4 +19,4 @@ void dispatch_async(dispatch_queue_t queue, dispatch_block_t block)
         NSOperationQueue::mainQueue()->addOperationWithBlock(std::move(block));
 }
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

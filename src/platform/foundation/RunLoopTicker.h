@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 class RunLoopTicker {
 public:
@@ -104,4 +104,4 @@ private:
     bool firing_ = false;
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

@@ -1,10 +1,10 @@
-#include "appkit/NSOperationQueue.h"
+#include "foundation/NSOperationQueue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 std::shared_ptr<NSOperationQueue> NSOperationQueue::mainQueue()
 {
@@ -28,4 +28,4 @@ void NSOperationQueue::addOperationAndWait(const std::function<void()>& block)
     QMetaObject::invokeMethod(app, block, Qt::BlockingQueuedConnection);
 }
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation

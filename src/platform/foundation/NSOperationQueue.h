@@ -1,10 +1,10 @@
 #pragma once
 
-#include "appkit/NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <functional>
 
-namespace quilvaron::appkit {
+namespace quilvaron::foundation {
 
 // Only the main queue exists here: its operations run on the GUI thread.
 class NSOperationQueue : public NSObject {
@@ -17,4 +17,4 @@ public:
     void addOperationAndWait(const std::function<void()>& block);
 };
 
-} // namespace quilvaron::appkit
+} // namespace quilvaron::foundation
