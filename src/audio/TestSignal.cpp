@@ -1,5 +1,6 @@
 #include "TestSignal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,39 @@ constexpr double kAngularFrequency[TestSignal::Partials] = {
 };
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The sines are rotated from sample to sample instead of evaluated, and set
+// right again from the exact angles at the start of every stretch of this
+// many samples, so the rounding of the rotation never grows beyond about
+// 1e-12, far below a float's resolution.
+constexpr int kStretch = 4096;
+
+double drift(int k)
+{
+    return 0.7 + 0.31 * k;
+}
+
+// sin and cos of an angle that advances by a fixed step per sample.
+struct Rotor {
+    double s = 0.0;
+    double c = 1.0;
+    double stepSin = 0.0;
+    double stepCos = 1.0;
+
+    void set(double angle, double step)
+    {
+        s = std::sin(angle);
+        c = std::cos(angle);
+        stepSin = std::sin(step);
+        stepCos = std::cos(step);
+    }
+    void advance()
+    {
+        const double next = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = next;
+    }
+};
+
 } // namespace
 
 double NoiseGenerator::next()
@@ -21,29 +55,56 @@ double NoiseGenerator::next()
     return static_cast<double>((value >> 16) & 0x7FFFu) / 16384.0 - 1.0;
 }
 
+// Sample i of a block is, with t = time + i / rate and every phase first
+// advanced by its partial's step:
+//   beat  = exp(-6 (t mod 0.5))
+//   tone  = (0.35 + 0.5 beat)(0.5 + 0.5 sin(0.7 t)) sin(phase 0)
+//           + sum over k = 1..5 of 0.28 (0.5 + 0.5 sin((0.7 + 0.31 k) t + k)) sin(phase k)
+//   value = 0.22 (tone + 0.22 noise (0.4 + 0.6 beat))
 void TestSignal::generate(float* out, int count, double sampleRate)
 {
     const double secondsPerSample = 1.0 / sampleRate;
-    for (int i = 0; i < count; ++i) {
-        const double t = time + i / sampleRate;
-        for (int k = 0; k < Partials; ++k) {
-            phases[k] += kAngularFrequency[k] * secondsPerSample;
-            if (phases[k] > kTwoPi)
-                phases[k] -= kTwoPi;
-        }
+    const double beatStep = std::exp(-6.0 * secondsPerSample);
+    for (int first = 0; first < count; first += kStretch) {
+        const int last = std::min(count, first + kStretch);
+        const double start = time + first / sampleRate;
 
-        const double beat = std::exp(-6.0 * std::fmod(t, 0.5));
-        double tone = 0.0;
+        Rotor partial[Partials];
+        Rotor level[Partials];
         for (int k = 0; k < Partials; ++k) {
-            const double drift = 0.7 + 0.31 * k;
-            const double weight = k == 0
-                ? (0.35 + 0.5 * beat) * (0.5 + 0.5 * std::sin(drift * t))
-                : 0.28 * (0.5 + 0.5 * std::sin(drift * t + k));
-            tone += weight * std::sin(phases[k]);
+            const double step = kAngularFrequency[k] * secondsPerSample;
+            partial[k].set(phases[k], step);
+            level[k].set(drift(k) * start + k, drift(k) * secondsPerSample);
         }
+        double beatCycle = -1.0; // the half second the beat was last set in
+        double beat = 0.0;
 
-        const double n = noiseSource.next();
-        out[i] = static_cast<float>(0.22 * (tone + 0.22 * n * (0.4 + 0.6 * beat)));
+        for (int i = first; i < last; ++i) {
+            const double t = time + i / sampleRate;
+            // t - 0.5 floor(2t) is exactly t mod 0.5.
+            const double cycle = std::floor(2.0 * t);
+            if (cycle != beatCycle) {
+                beatCycle = cycle;
+                beat = std::exp(-6.0 * (t - 0.5 * cycle));
+            } else {
+                beat *= beatStep;
+            }
+
+            double tone = 0.0;
+            for (int k = 0; k < Partials; ++k) {
+                phases[k] += kAngularFrequency[k] * secondsPerSample;
+                if (phases[k] > kTwoPi)
+                    phases[k] -= kTwoPi;
+                partial[k].advance();
+                const double weight = k == 0 ? (0.35 + 0.5 * beat) * (0.5 + 0.5 * level[k].s)
+                                             : 0.28 * (0.5 + 0.5 * level[k].s);
+                tone += weight * partial[k].s;
+                level[k].advance();
+            }
+
+            const double n = noiseSource.next();
+            out[i] = static_cast<float>(0.22 * (tone + 0.22 * n * (0.4 + 0.6 * beat)));
+        }
     }
     time += count / sampleRate;
 }
