@@ -39,10 +39,8 @@ void DspWorker::start()
         timer->setInterval(ActiveIntervalMs);
         connect(timer, &QTimer::timeout, this, &DspWorker::tick);
     }
-    if (sampleRate > 0.0) {
-        analyzer.configure(sampleRate, Bands);
-        appliedEpoch = requestedEpoch;
-    }
+    if (sampleRate > 0.0)
+        configureAnalyzer();
     timer->start();
 }
 
@@ -69,10 +67,9 @@ void DspWorker::tick()
         return;
 
     if (requestedEpoch != appliedEpoch && sampleRate > 0.0) {
-        analyzer.configure(sampleRate, Bands);
+        configureAnalyzer();
         if (ring)
             ring->flush();
-        appliedEpoch = requestedEpoch;
         return;
     }
 
@@ -116,7 +113,23 @@ void DspWorker::tick()
             emit audioBecameSilent();
     }
 
-    emit silenceRunChanged(analyzer.zeroRunLength());
+    reportSilenceRun();
+}
+
+void DspWorker::configureAnalyzer()
+{
+    analyzer.configure(sampleRate, Bands);
+    appliedEpoch = requestedEpoch;
+    reportedRun = -1;
+}
+
+void DspWorker::reportSilenceRun()
+{
+    const int run = analyzer.zeroRunLength();
+    if (reportedRun >= 0 && (run == 0) == (reportedRun == 0))
+        return;
+    reportedRun = run;
+    emit silenceRunChanged(run);
 }
 
 // The samples of this tick: a block of the test signal, or the newest (at

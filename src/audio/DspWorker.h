@@ -56,6 +56,10 @@ public slots:
 signals:
     void audioBecameActive();
     void audioBecameSilent();
+    // The analyser's run of exactly-zero windows, reported when it ends (0)
+    // or begins, and with the first frame after every (re)configuration, so
+    // that a receiver learns of each arrival of signal without a queued call
+    // per frame.
     void silenceRunChanged(int frames);
 
 private slots:
@@ -64,6 +68,8 @@ private slots:
 private:
     unsigned gatherSamples(int windowSize);
     void updateIdle(bool wantIdle);
+    void configureAnalyzer();
+    void reportSilenceRun();
 
     std::vector<float> microphone;
     SpectrumAnalyzer analyzer;
@@ -83,6 +89,7 @@ private:
     bool active = false;
     std::int32_t silentFrames = 0;
     bool idle = false;
+    int reportedRun = -1; // -1: nothing reported since the analyser was configured
 };
 
 } // namespace quilvaron

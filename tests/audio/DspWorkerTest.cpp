@@ -164,7 +164,7 @@ TEST_F(DspWorkerTest, IdleTicksWithoutSamplesTakeTheSilentPath)
     for (int i = 0; i < 301; ++i)
         tick();
     ASSERT_EQ(interval(), 100);
-    ASSERT_EQ(runs.count(), 301);
+    ASSERT_EQ(runs.count(), 1);
     EXPECT_EQ(runs.last().at(0).toInt(), 0);
     EXPECT_LT(latest().rmsDb, -68.0f);
     EXPECT_GT(latest().rmsDb, -120.0f);
@@ -174,7 +174,40 @@ TEST_F(DspWorkerTest, IdleTicksWithoutSamplesTakeTheSilentPath)
     const FrameState frame = latest();
     EXPECT_EQ(frame.frameIndex, 303u);
     EXPECT_EQ(frame.rmsDb, -120.0f);
-    EXPECT_EQ(runs.last().at(0).toInt(), 2);
+    ASSERT_EQ(runs.count(), 2) << "the silent path began a run";
+    EXPECT_EQ(runs.last().at(0).toInt(), 1);
+}
+
+TEST_F(DspWorkerTest, ReportsTheSilenceRunWhenItEndsOrBeginsAndAfterANewFormat)
+{
+    QSignalSpy runs(&worker, &DspWorker::silenceRunChanged);
+    const auto reported = [&] {
+        std::vector<int> values;
+        for (const QList<QVariant>& arguments : runs)
+            values.push_back(arguments.at(0).toInt());
+        return values;
+    };
+    const auto ticks = [&](const std::vector<float>& window, int count) {
+        push(*system, window);
+        for (int i = 0; i < count; ++i)
+            tick();
+    };
+
+    ticks(tone(kWindow, 0.5), 5);
+    EXPECT_EQ(reported(), std::vector<int>({0}));
+    ticks(constant(kWindow, 0.0f), 5);
+    EXPECT_EQ(reported(), std::vector<int>({0, 1}));
+    ticks(constant(kWindow, 0.0f), 5);
+    EXPECT_EQ(reported(), std::vector<int>({0, 1})) << "a run that only grows is not reported again";
+    ticks(tone(kWindow, 0.5), 5);
+    EXPECT_EQ(reported(), std::vector<int>({0, 1, 0}));
+
+    // A capture that starts again brings a new format; whoever waits for
+    // proof of signal since then hears the run once more.
+    worker.setFormat(48000.0, 2);
+    tick(); // reconfigures
+    ticks(tone(kWindow, 0.5), 3);
+    EXPECT_EQ(reported(), std::vector<int>({0, 1, 0, 0}));
 }
 
 TEST_F(DspWorkerTest, ApplyIdleThrottleNeedsPermissionAndEnoughQuiet)
@@ -301,7 +334,7 @@ TEST_F(DspWorkerTest, AnnouncesActivityOnceAndSilenceAboutASecondLater)
         tick();
     EXPECT_EQ(active.count(), 1);
     EXPECT_EQ(silent.count(), 0);
-    EXPECT_EQ(runs.count(), 20);
+    EXPECT_EQ(runs.count(), 1);
 
     push(*system, constant(kWindow, 0.0f));
     int quietFrames = 0;
@@ -313,7 +346,8 @@ TEST_F(DspWorkerTest, AnnouncesActivityOnceAndSilenceAboutASecondLater)
     EXPECT_EQ(quietFrames, 24 + 36);
     EXPECT_EQ(active.count(), 1);
     EXPECT_EQ(silent.count(), 1);
-    EXPECT_EQ(runs.last().at(0).toInt(), quietFrames);
+    ASSERT_EQ(runs.count(), 2);
+    EXPECT_EQ(runs.last().at(0).toInt(), 1) << "the run began with the first quiet window";
 }
 
 TEST_F(DspWorkerTest, TheTestSignalNeedsNoRing)

@@ -1,8 +1,10 @@
 // The worker as the program runs it: on a thread of its own, driven by its
 // timer and by queued calls, fed by a producer thread and read from this one.
 #include "DspWorker.h"
+#include "Eventually.h"
 #include "SampleRing.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -44,20 +46,25 @@ struct RunningWorker {
 
     void begin(double rate, uint epoch)
     {
-        QMetaObject::invokeMethod(worker, "setFormat", Qt::QueuedConnection, Q_ARG(double, rate), Q_ARG(uint, epoch));
-        QMetaObject::invokeMethod(worker, "start", Qt::QueuedConnection);
+        DspWorker* target = worker;
+        QMetaObject::invokeMethod(target, [target, rate, epoch] { target->setFormat(rate, epoch); },
+                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(target, &DspWorker::start, Qt::QueuedConnection);
     }
 
-    // Runs this thread's events until a frame with at least this index is out.
+    // Runs this thread's events until a frame with at least this index is out
+    // (or a generous time has passed; the caller checks the index).
     FrameState waitForFrame(std::uint32_t index)
     {
         FrameState frame;
-        for (int waited = 0; waited < 5000 && frame.frameIndex < index; waited += 10) {
-            QTest::qWait(10);
-            FrameState copy;
-            if (worker->latestFrame(copy))
-                frame = copy;
-        }
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                FrameState copy;
+                if (worker->latestFrame(copy))
+                    frame = copy;
+                return frame.frameIndex >= index;
+            },
+            10000));
         return frame;
     }
 
@@ -65,7 +72,7 @@ struct RunningWorker {
     {
         if (!thread.isRunning())
             return;
-        QMetaObject::invokeMethod(worker, "stop", Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(worker, &DspWorker::stop, Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }
@@ -86,12 +93,14 @@ TEST(DspWorkerThread, AnalysesTheTestSignalOnItsThreadAndIsDeletedWhenItEnds)
     EXPECT_GE(frame.frameIndex, 10u);
     EXPECT_EQ(frame.epoch, 1u);
     EXPECT_GT(frame.presence, 0.0f);
-    QTest::qWait(50);
-    EXPECT_EQ(running.becameActive, 1);
-    EXPECT_GE(running.runsReported, 10);
+    ASSERT_EVENTUALLY_EQ(running.becameActive, 1, 5000);
+    ASSERT_EVENTUALLY_EQ(running.runsReported, 1, 5000);
 
     running.finish();
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(running.worker.isNull());
+    EXPECT_EQ(running.becameActive, 1);
+    EXPECT_EQ(running.runsReported, 1) << "the signal never stops, so its run is reported once";
 }
 
 TEST(DspWorkerThread, ConsumesARingThatAnotherThreadFills)
@@ -102,7 +111,8 @@ TEST(DspWorkerThread, ConsumesARingThatAnotherThreadFills)
     RunningWorker running(worker);
     running.begin(48000.0, 1);
 
-    // An IO thread's pace: 512 samples of a tone about every 10 ms.
+    // An IO thread's pace: 512 samples of a tone about every 10 ms. The pause
+    // only paces the producer; the test waits for the frames themselves.
     std::atomic<bool> stop{false};
     std::atomic<int> overruns{0};
     std::thread producer([&] {

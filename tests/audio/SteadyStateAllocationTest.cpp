@@ -110,7 +110,7 @@ TEST(SteadyStateAllocation, WorkerTicks)
         ticker.tick();
     }
     EXPECT_EQ(counter.count(), 0);
-    EXPECT_EQ(reported, 202);
+    EXPECT_EQ(reported, 1); // signal from the first frame on: one report
 }
 
 TEST(SteadyStateAllocation, TheTestSignalWorkerTicks)

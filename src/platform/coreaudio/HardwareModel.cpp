@@ -162,34 +162,37 @@ bool HardwareModel::setDeviceAlive(AudioObjectID device, bool alive)
 
 bool HardwareModel::setInputSignal(AudioObjectID device, const Signal& signal)
 {
-    std::lock_guard lock(d->mutex);
-    DeviceRecord* record = d->world.device(device);
-    if (!record || record->isAggregate)
-        return false;
-    record->input = signal;
-    return true;
+    return d->quietChange([&] {
+        DeviceRecord* record = d->world.device(device);
+        if (!record || record->isAggregate)
+            return false;
+        record->input = signal;
+        return true;
+    });
 }
 
 bool HardwareModel::setInputFeed(AudioObjectID device, std::shared_ptr<SampleFeed> feed)
 {
     std::shared_ptr<SampleFeed> previous; // released after the lock
-    std::lock_guard lock(d->mutex);
-    DeviceRecord* record = d->world.device(device);
-    if (!record || record->isAggregate)
-        return false;
-    previous = std::exchange(record->inputFeed, std::move(feed));
-    return true;
+    return d->quietChange([&] {
+        DeviceRecord* record = d->world.device(device);
+        if (!record || record->isAggregate)
+            return false;
+        previous = std::exchange(record->inputFeed, std::move(feed));
+        return true;
+    });
 }
 
 bool HardwareModel::setTapFeed(AudioObjectID tap, std::shared_ptr<SampleFeed> feed)
 {
     std::shared_ptr<SampleFeed> previous;
-    std::lock_guard lock(d->mutex);
-    const auto record = d->world.taps.find(tap);
-    if (record == d->world.taps.end())
-        return false;
-    previous = std::exchange(record->second.feed, std::move(feed));
-    return true;
+    return d->quietChange([&] {
+        const auto record = d->world.taps.find(tap);
+        if (record == d->world.taps.end())
+            return false;
+        previous = std::exchange(record->second.feed, std::move(feed));
+        return true;
+    });
 }
 
 AudioObjectID HardwareModel::addProcess(const ProcessSpec& spec)
@@ -222,12 +225,13 @@ bool HardwareModel::removeProcess(AudioObjectID process)
 
 bool HardwareModel::setProcessSignal(AudioObjectID process, const Signal& signal)
 {
-    std::lock_guard lock(d->mutex);
-    const auto found = d->world.processes.find(process);
-    if (found == d->world.processes.end())
-        return false;
-    found->second.signal = signal;
-    return true;
+    return d->quietChange([&] {
+        const auto found = d->world.processes.find(process);
+        if (found == d->world.processes.end())
+            return false;
+        found->second.signal = signal;
+        return true;
+    });
 }
 
 bool HardwareModel::setProcessRunningOutput(AudioObjectID process, bool running)
@@ -246,8 +250,10 @@ bool HardwareModel::setProcessRunningOutput(AudioObjectID process, bool running)
 
 void HardwareModel::setTapAccess(TapAccess access)
 {
-    std::lock_guard lock(d->mutex);
-    d->world.access = access;
+    d->quietChange([&] {
+        d->world.access = access;
+        return true;
+    });
 }
 
 TapAccess HardwareModel::tapAccess() const
@@ -270,16 +276,20 @@ void HardwareModel::failPropertyReads(AudioObjectID object, AudioObjectPropertyS
 
 void HardwareModel::stallTapOnlyAggregates(bool stalled)
 {
-    std::lock_guard lock(d->mutex);
-    d->world.tapOnlyStalled = stalled;
+    d->quietChange([&] {
+        d->world.tapOnlyStalled = stalled;
+        return true;
+    });
 }
 
 void HardwareModel::clearFaults()
 {
-    std::lock_guard lock(d->mutex);
-    d->world.operationFaults = {};
-    d->world.propertyFaults.clear();
-    d->world.tapOnlyStalled = false;
+    d->quietChange([&] {
+        d->world.operationFaults = {};
+        d->world.propertyFaults.clear();
+        d->world.tapOnlyStalled = false;
+        return true;
+    });
 }
 
 void HardwareModel::setIOClock(IOClock clock)

@@ -78,7 +78,7 @@ OSStatus HardwareModel::createProcessTap(const CATapDescription& description, Au
         if (world.tapForUID(uid))
             return kErrorIllegalOperation;
         const AudioObjectID id = world.nextId++;
-        world.taps.emplace(id, detail::TapRecord{id, uid, description});
+        world.taps.emplace(id, detail::TapRecord{id, uid, description, {}});
         changes.push_back({kSystemObject, kPropertyTapList});
         tap = id;
         return kNoError;

@@ -58,9 +58,41 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
         const World::Derived before = world.derived();
         auto result = apply(changes);
         World::reportDifferences(before, world.derived(), changes);
+        const std::vector<std::shared_ptr<IOEngine>> running = engines();
         lock.unlock();
+        wake(running);
         listeners->notify(changes);
         return result;
+    }
+
+    // A change of what devices hear that fires no listener.
+    template <typename Change>
+    auto quietChange(Change&& apply)
+    {
+        std::unique_lock lock(mutex);
+        auto result = apply();
+        const std::vector<std::shared_ptr<IOEngine>> running = engines();
+        lock.unlock();
+        wake(running);
+        return result;
+    }
+
+    // With the lock held.
+    std::vector<std::shared_ptr<IOEngine>> engines() const
+    {
+        std::vector<std::shared_ptr<IOEngine>> result;
+        for (const auto& [id, record] : world.devices) {
+            if (record.engine)
+                result.push_back(record.engine);
+        }
+        return result;
+    }
+
+    // Ends the quiet naps, since what a device hears may have changed.
+    static void wake(const std::vector<std::shared_ptr<IOEngine>>& engines)
+    {
+        for (const auto& engine : engines)
+            engine->worldChanged();
     }
 
     std::shared_ptr<IOEngine> engine(AudioObjectID device) const

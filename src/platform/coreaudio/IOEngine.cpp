@@ -261,6 +261,16 @@ void IOEngine::clockChanged()
     {
         std::lock_guard clock(clockMutex);
         permits = 0;
+        napOver = true;
+    }
+    clockWake.notify_all();
+}
+
+void IOEngine::worldChanged()
+{
+    {
+        std::lock_guard clock(clockMutex);
+        napOver = true;
     }
     clockWake.notify_all();
 }
@@ -281,11 +291,15 @@ bool IOEngine::runCycles(int count, std::chrono::milliseconds timeout)
     return completed >= target;
 }
 
-// Waits for the next cycle: its deadline on the real-time clock, a granted
-// cycle on the manual one. False when the thread is to end.
-bool IOEngine::waitForCycle(SteadyClock::time_point& deadline)
+// Waits for the next cycle: its deadline on the real-time clock (after a
+// quiet cycle, the end of a nap), a granted cycle on the manual one. False
+// when the thread is to end.
+bool IOEngine::waitForCycle(SteadyClock::time_point& deadline, bool quiet)
 {
     std::unique_lock clock(clockMutex);
+    SteadyClock::time_point napEnd{};
+    bool napping = quiet && !napOver;
+    napOver = false;
     for (;;) {
         if (quit)
             return false;
@@ -296,11 +310,20 @@ bool IOEngine::waitForCycle(SteadyClock::time_point& deadline)
             }
             clockWake.wait(clock);
             deadline = SteadyClock::now();
-        } else {
-            if (SteadyClock::now() >= deadline)
-                return true;
-            clockWake.wait_until(clock, deadline);
+            continue;
         }
+        const auto now = SteadyClock::now();
+        if (napOver) {
+            napOver = false;
+            napping = false;
+        }
+        if (napping && napEnd == SteadyClock::time_point{})
+            napEnd = now + kQuietNap;
+        if (napping && now >= napEnd)
+            napping = false;
+        if (!napping && now >= deadline)
+            return true;
+        clockWake.wait_until(clock, napping ? std::max(deadline, napEnd) : deadline);
     }
 }
 
@@ -308,7 +331,8 @@ void IOEngine::run()
 {
     ioThreadId.store(std::this_thread::get_id());
     SteadyClock::time_point deadline = SteadyClock::now();
-    while (waitForCycle(deadline)) {
+    bool quiet = false;
+    while (waitForCycle(deadline, quiet)) {
         const IOCycleSource::Cycle cycle = source.prepareCycle(device, frameCounter, input);
         output.setFrames(cycle.frames);
         if (cycle.callProcedures)
@@ -325,7 +349,10 @@ void IOEngine::run()
             std::chrono::duration<double>(double(cycle.frames > 0 ? cycle.frames : 512) / rate));
         deadline += period;
         const auto now = SteadyClock::now();
-        if (deadline + 8 * period < now) // fell far behind (a debugger, a loaded machine): catch up at once
+        // Cycles that fell due during a nap are run back to back; a thread
+        // that fell far behind (a debugger, a loaded machine) catches up at once.
+        quiet = cycle.quiet && deadline > now;
+        if (deadline + 8 * period + kQuietNap < now)
             deadline = now;
     }
     ioThreadId.store(std::thread::id());

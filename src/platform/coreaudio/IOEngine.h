@@ -27,6 +27,9 @@ public:
         UInt32 frames = 0;
         Float64 rate = 0;
         bool callProcedures = false; // false: the cycle passes without calls
+        // Nothing the device hears carries sound: its input is exact silence
+        // and stays so until the world changes.
+        bool quiet = false;
     };
 
     virtual Shape streamShape(AudioObjectID device) = 0;
@@ -42,9 +45,16 @@ protected:
 // (or, on the manual clock, one per cycle granted by runCycles). Procedures
 // are called outside every lock; stopping one waits only until a call in
 // progress has returned.
+//
+// While the device is quiet, the real-time thread sleeps kQuietNap at a time
+// and then runs the cycles that fell due meanwhile, in order and none before
+// its time: every procedure still gets every cycle, but a device that
+// nothing plays into wakes a few times a second instead of once per buffer.
+// worldChanged ends a nap at once, so sound is never held back.
 class IOEngine {
 public:
     static constexpr int kMaxProcedures = 8;
+    static constexpr std::chrono::milliseconds kQuietNap{250};
 
     IOEngine(AudioObjectID device, IOCycleSource& source, const std::atomic<bool>& manualClock);
     ~IOEngine();
@@ -70,6 +80,8 @@ public:
 
     // Wakes the thread after the clock mode changed.
     void clockChanged();
+    // Ends a quiet nap: what the device hears may have changed.
+    void worldChanged();
     // Manual clock: lets the thread run `count` more cycles and waits for
     // them. False when the thread is not running or the wait timed out.
     bool runCycles(int count, std::chrono::milliseconds timeout);
@@ -93,7 +105,7 @@ private:
     // On the IO thread: ends it after this cycle when nothing is started.
     void quitIfIdle();
     void run();
-    bool waitForCycle(std::chrono::steady_clock::time_point& deadline);
+    bool waitForCycle(std::chrono::steady_clock::time_point& deadline, bool quiet);
     void callProcedures();
 
     const AudioObjectID device;
@@ -118,6 +130,8 @@ private:
     bool threadActive = false;
     UInt64 permits = 0;
     UInt64 completed = 0;
+    bool napOver = false; // worldChanged since the nap began
+
 };
 
 } // namespace quilvaron::coreaudio::detail

@@ -20,6 +20,7 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
     input.setFrames(cycle.frames);
     const bool stalled = tapOnlyStalled && record->isAggregate && record->subDevices.empty();
     cycle.callProcedures = deviceAlive(*record) && !stalled;
+    cycle.quiet = !cycle.callProcedures || !hearsSound(*record);
     if (!cycle.callProcedures)
         return cycle;
 
@@ -37,6 +38,8 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
                 source->inputFeed->readAdd(out, cycle.frames, channels);
                 continue;
             }
+            if (source->input.isSilent())
+                continue;
             for (UInt32 c = 0; c < channels; ++c)
                 source->input.renderAdd(out + c, cycle.frames, channels, stream.firstChannel + c, startFrame,
                                         cycle.rate);
@@ -49,6 +52,28 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
     return cycle;
 }
 
+bool World::hearsSound(const DeviceRecord& record) const
+{
+    for (const StreamSource& stream : record.inputStreams) {
+        if (stream.kind == StreamSource::Kind::DeviceInput) {
+            const DeviceRecord* source = device(stream.object);
+            if (source && deviceAlive(*source) && (source->inputFeed || !source->input.isSilent()))
+                return true;
+        } else if (stream.kind == StreamSource::Kind::Tap) {
+            const auto tap = taps.find(stream.object);
+            if (tap == taps.end() || access != TapAccess::Granted)
+                continue;
+            if (tap->second.feed)
+                return true;
+            for (const auto& [id, process] : processes) {
+                if (!process.signal.isSilent() && processHeardBy(process, tap->second))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 void World::renderTap(const TapRecord& tap, float* out, UInt32 frames, UInt32 channels, UInt64 startFrame,
                       Float64 rate) const
 {
@@ -57,7 +82,7 @@ void World::renderTap(const TapRecord& tap, float* out, UInt32 frames, UInt32 ch
         return;
     }
     for (const auto& [id, process] : processes) {
-        if (!processHeardBy(process, tap))
+        if (process.signal.isSilent() || !processHeardBy(process, tap))
             continue;
         for (UInt32 c = 0; c < channels; ++c)
             process.signal.renderAdd(out + c, frames, channels, c, startFrame, rate);

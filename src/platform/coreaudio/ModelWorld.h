@@ -148,6 +148,8 @@ private:
     OSStatus systemProperty(AudioObjectPropertySelector selector, PropertyValue& value) const;
     OSStatus deviceProperty(const DeviceRecord& device, const AudioObjectPropertyAddress& address,
                             PropertyValue& value) const;
+    // Some input stream of the device hears a signal that is not silence.
+    bool hearsSound(const DeviceRecord& device) const;
     void renderTap(const TapRecord& tap, float* out, UInt32 frames, UInt32 channels, UInt64 startFrame,
                    Float64 rate) const;
 };
