@@ -40,9 +40,8 @@ IOCycleSource::Cycle World::renderCycle(AudioObjectID id, UInt64 startFrame, Aud
             }
             if (source->input.isSilent())
                 continue;
-            for (UInt32 c = 0; c < channels; ++c)
-                source->input.renderAdd(out + c, cycle.frames, channels, stream.firstChannel + c, startFrame,
-                                        cycle.rate);
+            source->input.renderAddInterleaved(out, cycle.frames, channels, stream.firstChannel, startFrame,
+                                               cycle.rate);
         } else if (stream.kind == StreamSource::Kind::Tap) {
             const auto tap = taps.find(stream.object);
             if (tap != taps.end() && access == TapAccess::Granted)
@@ -84,8 +83,7 @@ void World::renderTap(const TapRecord& tap, float* out, UInt32 frames, UInt32 ch
     for (const auto& [id, process] : processes) {
         if (process.signal.isSilent() || !processHeardBy(process, tap))
             continue;
-        for (UInt32 c = 0; c < channels; ++c)
-            process.signal.renderAdd(out + c, frames, channels, c, startFrame, rate);
+        process.signal.renderAddInterleaved(out, frames, channels, 0, startFrame, rate);
     }
 }
 

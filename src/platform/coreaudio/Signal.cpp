@@ -84,6 +84,41 @@ int Signal::channelCount() const
     return d->channels;
 }
 
+namespace {
+
+double turnOf(double cycles)
+{
+    return cycles - std::floor(cycles);
+}
+
+// Adds the sine to `channels` slots of every frame. The phase at the first
+// frame is taken modulo one turn before scaling, so that hours of frames keep
+// full precision; from there the sine is rotated frame by frame, which over
+// one render (at most kMaxBufferFrames) drifts by less than 1e-11.
+void addSine(double frequency, double amplitude, float* out, UInt32 frames, UInt32 stride, UInt32 channels,
+             UInt64 startFrame, Float64 rate)
+{
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+    const double cyclesPerFrame = frequency / rate;
+    const double angle = twoPi * turnOf(cyclesPerFrame * double(startFrame));
+    const double step = twoPi * turnOf(cyclesPerFrame);
+    double s = std::sin(angle);
+    double c = std::cos(angle);
+    const double stepSin = std::sin(step);
+    const double stepCos = std::cos(step);
+    for (UInt32 i = 0; i < frames; ++i) {
+        const float value = float(amplitude * s);
+        float* frame = out + std::size_t(i) * stride;
+        for (UInt32 channel = 0; channel < channels; ++channel)
+            frame[channel] += value;
+        const double next = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = next;
+    }
+}
+
+} // namespace
+
 void Signal::renderAdd(float* out, UInt32 frames, UInt32 stride, UInt32 channel, UInt64 startFrame,
                        Float64 rate) const
 {
@@ -92,17 +127,9 @@ void Signal::renderAdd(float* out, UInt32 frames, UInt32 stride, UInt32 channel,
     switch (d->kind) {
     case Data::Kind::Silence:
         return;
-    case Data::Kind::Sine: {
-        // The phase is taken modulo one turn in cycles before scaling, so
-        // that hours of frames keep full precision.
-        const double cyclesPerFrame = d->frequency / rate;
-        for (UInt32 i = 0; i < frames; ++i) {
-            const double cycles = cyclesPerFrame * double(startFrame + i);
-            const double turn = cycles - std::floor(cycles);
-            out[std::size_t(i) * stride] += float(d->amplitude * std::sin(2.0 * std::numbers::pi * turn));
-        }
+    case Data::Kind::Sine:
+        addSine(d->frequency, d->amplitude, out, frames, stride, 1, startFrame, rate);
         return;
-    }
     case Data::Kind::Samples: {
         const std::size_t length = d->samples.size() / std::size_t(d->channels);
         const std::size_t source = channel % UInt32(d->channels);
@@ -116,6 +143,28 @@ void Signal::renderAdd(float* out, UInt32 frames, UInt32 stride, UInt32 channel,
     case Data::Kind::Sum:
         for (const Signal& part : d->parts)
             part.renderAdd(out, frames, stride, channel % UInt32(part.channelCount()), startFrame, rate);
+        return;
+    }
+}
+
+void Signal::renderAddInterleaved(float* out, UInt32 frames, UInt32 channels, UInt32 firstChannel,
+                                  UInt64 startFrame, Float64 rate) const
+{
+    if (!out || frames == 0 || channels == 0 || rate <= 0)
+        return;
+    switch (d->kind) {
+    case Data::Kind::Silence:
+        return;
+    case Data::Kind::Sine:
+        addSine(d->frequency, d->amplitude, out, frames, channels, channels, startFrame, rate);
+        return;
+    case Data::Kind::Samples:
+        for (UInt32 c = 0; c < channels; ++c)
+            renderAdd(out + c, frames, channels, firstChannel + c, startFrame, rate);
+        return;
+    case Data::Kind::Sum:
+        for (const Signal& part : d->parts)
+            part.renderAddInterleaved(out, frames, channels, firstChannel, startFrame, rate);
         return;
     }
 }

@@ -36,6 +36,10 @@ public:
     // `rate` to out[0], out[stride], ... Allocates nothing.
     void renderAdd(float* out, UInt32 frames, UInt32 stride, UInt32 channel, UInt64 startFrame,
                    Float64 rate) const;
+    // The same for `channels` interleaved channels at once, channel c of out
+    // hearing channel firstChannel + c; a mono signal is made once per frame.
+    void renderAddInterleaved(float* out, UInt32 frames, UInt32 channels, UInt32 firstChannel, UInt64 startFrame,
+                              Float64 rate) const;
 
 private:
     struct Data;

@@ -1,5 +1,7 @@
 #include "ModelFixture.h"
 
+#include "Eventually.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -47,7 +49,6 @@ TEST_F(IOProcedureTest, ManualClockRunsExactlyTheCyclesGranted)
     IORecorder recorder;
     RunningProc proc;
     ASSERT_TRUE(proc.start(speakers, recorder));
-    std::this_thread::sleep_for(30ms);
     EXPECT_EQ(recorder.calls, 0);
     ASSERT_TRUE(model().runIOCycles(5));
     EXPECT_EQ(recorder.calls, 5);
@@ -102,20 +103,36 @@ TEST_F(IOProcedureTest, ObjectCallsAreCountedSuccessfulOrNot)
     EXPECT_EQ(model().objectCallCount(), 0);
 }
 
-TEST_F(IOProcedureTest, RealTimeClockCallsAboutOncePerBufferPeriod)
+// On the real-time clock the k-th call comes k buffer periods after the
+// first, never earlier. A device that hears a tone is called once per
+// period; one that hears nothing gets the same calls in bunches, napping in
+// between, since nothing it delivers is late for anyone.
+TEST_F(IOProcedureTest, RealTimeClockCallsOncePerBufferPeriodAndNeverEarly)
 {
     model().setIOClock(IOClock::RealTime);
-    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers")); // 512 frames at 48 kHz: 10.7 ms
-    IORecorder recorder;
-    RunningProc proc;
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(proc.start(speakers, recorder));
-    std::this_thread::sleep_for(300ms);
-    proc.stop();
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    const double expected = elapsed * 48000.0 / 512.0;
-    EXPECT_GT(recorder.calls, int(expected * 0.3));
-    EXPECT_LT(recorder.calls, int(expected * 1.5) + 2);
+    const AudioObjectID microphone = addMicrophone(QStringLiteral("Mic"), Signal::sine(440, 0.1));
+    const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
+    const double period = 512.0 / 48000.0;
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "hears nothing" : "hears a tone");
+        IORecorder recorder;
+        RunningProc proc;
+        ASSERT_TRUE(proc.start(quiet ? speakers : microphone, recorder));
+        ASSERT_EVENTUALLY(recorder.calls >= 60, 10000);
+        proc.stop();
+
+        std::lock_guard lock(recorder.mutex);
+        double longestGap = 0;
+        for (std::size_t k = 1; k < recorder.times.size(); ++k) {
+            const double sinceFirst = std::chrono::duration<double>(recorder.times[k] - recorder.times[0]).count();
+            ASSERT_GE(sinceFirst, 0.99 * double(k) * period) << "call " << k << " came early";
+            longestGap = std::max(
+                longestGap, std::chrono::duration<double>(recorder.times[k] - recorder.times[k - 1]).count());
+        }
+        if (quiet) {
+            EXPECT_GE(longestGap, 0.2) << "60 calls span more than one nap of a quarter second";
+        }
+    }
 }
 
 // Sleeps inside its call, so that a stop has a call to wait for.
@@ -139,7 +156,9 @@ TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
     model().setIOClock(IOClock::RealTime);
     for (const bool destroyWithoutStop : {false, true}) {
         SCOPED_TRACE(destroyWithoutStop ? "destroy" : "stop");
-        const AudioObjectID speakers = addOutput(destroyWithoutStop ? QStringLiteral("B") : QStringLiteral("A"));
+        // A device that hears a tone runs once per period, without naps.
+        const AudioObjectID speakers =
+            addMicrophone(destroyWithoutStop ? QStringLiteral("B") : QStringLiteral("A"), Signal::sine(440, 0.1));
         // A second procedure keeps the device and its thread running, so only
         // the stop's own wait can keep the slow call from outliving it.
         IORecorder companion;
@@ -160,9 +179,10 @@ TEST_F(IOProcedureTest, StopAndDestroyWaitForTheCallInProgressAndNoCallFollows)
         EXPECT_FALSE(slow.inside);
         const int calls = slow.calls;
         const int companionCalls = companion.calls;
-        std::this_thread::sleep_for(60ms);
+        // The companion comes after it in every cycle, so three more cycles
+        // without a call are proof enough.
+        ASSERT_EVENTUALLY(companion.calls >= companionCalls + 3, 10000);
         EXPECT_EQ(slow.calls, calls);
-        EXPECT_GT(companion.calls, companionCalls);
         if (!destroyWithoutStop) {
             EXPECT_EQ(AudioDeviceDestroyIOProcID(speakers, id), kNoError);
         }
@@ -198,15 +218,21 @@ TEST_F(IOProcedureTest, ProcedureCanStopItselfAndIsNotCalledAgain)
 {
     model().setIOClock(IOClock::RealTime);
     StopsItself self;
-    self.device = addOutput(QStringLiteral("Speakers"));
+    self.device = addMicrophone(QStringLiteral("Mic"), Signal::sine(440, 0.1));
     ASSERT_EQ(AudioDeviceCreateIOProcID(self.device, &StopsItself::proc, &self, &self.id), kNoError);
     ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);
     while (self.calls == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(self.calls, 1);
     EXPECT_EQ(self.stopStatus, kNoError);
     EXPECT_FALSE(model().isDeviceRunning(self.device));
+
+    // While another procedure keeps the device running, it is not called.
+    IORecorder companion;
+    RunningProc other;
+    ASSERT_TRUE(other.start(self.device, companion));
+    ASSERT_EVENTUALLY(companion.calls >= 3, 10000);
+    other.stop();
+    EXPECT_EQ(self.calls, 1);
 
     // And it can be started again from outside.
     ASSERT_EQ(AudioDeviceStart(self.device, self.id), kNoError);

@@ -55,6 +55,7 @@ OSStatus IORecorder::proc(AudioObjectID device, const AudioBufferList* input, Au
     std::lock_guard lock(recorder->mutex);
     recorder->lastDevice = device;
     recorder->threads.push_back(std::this_thread::get_id());
+    recorder->times.push_back(std::chrono::steady_clock::now());
     const UInt32 count = input ? input->numberBuffers : 0;
     recorder->bufferCounts.push_back(count);
     std::vector<UInt32> channels, sizes;

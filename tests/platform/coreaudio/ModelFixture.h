@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,6 +48,7 @@ struct IORecorder {
     std::mutex mutex;
     std::atomic<int> calls{0};
     std::vector<std::thread::id> threads;
+    std::vector<std::chrono::steady_clock::time_point> times;
     std::vector<UInt32> bufferCounts;
     std::vector<std::vector<UInt32>> channels;  // per call, per buffer
     std::vector<std::vector<UInt32>> byteSizes; // per call, per buffer

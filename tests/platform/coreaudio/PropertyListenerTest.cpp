@@ -1,7 +1,8 @@
 #include "ModelFixture.h"
 
+#include "Eventually.h"
+
 #include <QCoreApplication>
-#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -34,10 +35,10 @@ struct ListenerProbe {
     }
 };
 
-// Lets queued main-queue work run.
+// Runs the main-queue work queued so far: it travels as a posted event.
 void drainMainQueue()
 {
-    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents();
 }
 
 class PropertyListenerTest : public CoreAudioModelTest {
@@ -154,7 +155,7 @@ TEST_F(PropertyListenerTest, BlockRunsOnTheGuiThreadWhenTheChangeComesFromAnothe
     ASSERT_EQ(probe.listen(kSystemObject, kPropertyDeviceList), kNoError);
     std::thread([this] { addOutput(QStringLiteral("Hot-plugged"), false); }).join();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return probe.calls == 1; }, 2000));
+    ASSERT_EVENTUALLY_EQ(probe.calls, 1, 5000);
     EXPECT_TRUE(probe.everyCallOnGuiThread);
 }
 

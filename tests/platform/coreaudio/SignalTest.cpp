@@ -31,6 +31,44 @@ TEST(SignalTest, SineIsAFunctionOfTheFrameAndTheRate)
     EXPECT_EQ(render(sine, 100, 1, 1000000, 44100), out); // a mono signal sounds the same on every channel
 }
 
+// Hours into a stream and over the longest buffer, the sine stays the
+// sine of its frame.
+TEST(SignalTest, ALongRenderLateInTheStreamStaysOnTheSine)
+{
+    const UInt64 start = UInt64(48000) * 3600 * 5;
+    const std::vector<float> out = render(Signal::sine(2500, 0.8), kMaxBufferFrames, 0, start, 48000);
+    for (UInt32 i = 0; i < kMaxBufferFrames; ++i) {
+        const double cycles = 2500.0 / 48000 * double(start + i);
+        const double expected = 0.8 * std::sin(2 * std::numbers::pi * (cycles - std::floor(cycles)));
+        ASSERT_NEAR(out[i], expected, 1e-5) << i;
+    }
+}
+
+TEST(SignalTest, InterleavedRenderingHearsWhatEachChannelHears)
+{
+    const struct {
+        const char* name;
+        Signal signal;
+    } cases[] = {
+        {"sine", Signal::sine(440, 0.5)},
+        {"stereo samples", Signal::samples({1, -1, 2, -2, 3, -3}, 2, 48000)},
+        {"sum", Signal::sum({Signal::sine(300, 0.2), Signal::samples({0.5f, -0.25f}, 2, 24000)})},
+    };
+    for (const auto& [name, signal] : cases) {
+        for (const UInt32 channels : {1u, 2u, 3u}) {
+            for (const UInt32 firstChannel : {0u, 1u}) {
+                SCOPED_TRACE(testing::Message() << name << ", " << channels << " channels from " << firstChannel);
+                std::vector<float> together(std::size_t(64) * channels, 0.25f);
+                std::vector<float> apart = together;
+                signal.renderAddInterleaved(together.data(), 64, channels, firstChannel, 777, 44100);
+                for (UInt32 c = 0; c < channels; ++c)
+                    signal.renderAdd(apart.data() + c, 64, channels, firstChannel + c, 777, 44100);
+                EXPECT_EQ(together, apart);
+            }
+        }
+    }
+}
+
 TEST(SignalTest, RenderAddsIntoEveryStrideSlot)
 {
     std::vector<float> interleaved(8, 1.0f);
