@@ -59,29 +59,42 @@ protected:
         thread.start();
 
         ASSERT_TRUE(controller->start());
-        QMetaObject::invokeMethod(made, "setFormat", Qt::QueuedConnection, Q_ARG(double, source->sampleRate()),
-                                  Q_ARG(uint, source->formatEpoch()));
+        const double rate = source->sampleRate();
+        const uint epoch = source->formatEpoch();
+        QMetaObject::invokeMethod(made, [made, rate, epoch] { made->setFormat(rate, epoch); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(made, &DspWorker::start, Qt::QueuedConnection);
     }
 
     // Runs this thread's events until `frames` more frames have been
-    // published; the newest of them.
+    // published (or ten seconds have passed); the newest of them.
     FrameState waitForFrames(std::uint32_t frames)
     {
         FrameState newest;
         std::uint32_t first = 0;
-        for (int waited = 0; waited < 10000; waited += 10) {
-            QTest::qWait(10);
-            FrameState copy;
-            if (!worker->latestFrame(copy))
-                continue;
-            if (first == 0)
-                first = copy.frameIndex + 1;
-            newest = copy;
-            if (copy.frameIndex >= first + frames)
-                break;
-        }
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                FrameState copy;
+                if (!worker->latestFrame(copy))
+                    return false;
+                if (first == 0)
+                    first = copy.frameIndex + 1;
+                newest = copy;
+                return copy.frameIndex >= first + frames;
+            },
+            10000));
         return newest;
+    }
+
+    // True when the newest published frame is what is wanted; it is then in
+    // `frame`. For ASSERT_EVENTUALLY.
+    template <typename Wanted>
+    bool newestFrameIs(FrameState& frame, Wanted wanted) const
+    {
+        FrameState copy;
+        if (!worker->latestFrame(copy) || copy.frameIndex == 0 || !wanted(copy))
+            return false;
+        frame = copy;
+        return true;
     }
 
     static int loudestBand(const FrameState& frame)
@@ -197,7 +210,7 @@ TEST_F(CaptureEndToEndTest, ANewDefaultOutputKeepsTheFramesComingAtItsRateWithAN
     EXPECT_EQ(format.back().at(1).toUInt(), 2u);
 
     FrameState after;
-    ASSERT_EVENTUALLY((after = waitForFrames(1)).epoch == 2u, 5000);
+    ASSERT_EVENTUALLY(newestFrameIs(after, [](const FrameState& frame) { return frame.epoch == 2u; }), 5000);
     after = waitForFrames(20);
     EXPECT_EQ(after.epoch, 2u);
     EXPECT_GT(after.rmsDb, -20.0f);
@@ -274,7 +287,7 @@ TEST_F(SoundServerCaptureTest, PlayingListsBothPlayersTheLouderFirst)
         const QList<AudioProcess> audible = audibleApplications();
         return audible.size() == 2 && audible[1].levelDb > -24.5f;
     };
-    ASSERT_TRUE(QTest::qWaitFor(settled, 15000));
+    ASSERT_EVENTUALLY(settled(), 15000);
     const QList<AudioProcess> audible = audibleApplications();
     EXPECT_EQ(audible[0].name, "Loud");
     EXPECT_EQ(audible[0].bundleId, "com.example.Loud");
@@ -305,8 +318,8 @@ TEST_F(SoundServerCaptureTest, ANewDefaultSinkIsFollowedWithANewEpoch)
     EXPECT_EQ(format.back().at(1).toUInt(), 2u);
 
     FrameState after;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(1)).epoch == 2u; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (after = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    ASSERT_EVENTUALLY(newestFrameIs(after, [](const FrameState& frame) { return frame.epoch == 2u; }), 5000);
+    ASSERT_EVENTUALLY(newestFrameIs(after, [](const FrameState& frame) { return frame.rmsDb > -20.0f; }), 10000);
     after = waitForFrames(20); // past the tone's onset
     EXPECT_EQ(after.epoch, 2u);
     EXPECT_EQ(loudestBand(after), bandHolding(1000.0, 44100.0));
@@ -323,12 +336,15 @@ TEST_F(SoundServerCaptureTest, TheMicrophoneIsTheServersDefaultSource)
     ASSERT_NE(micBand, toneBand);
 
     FrameState off;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (off = waitForFrames(5)).rmsDb > -20.0f; }, 10000));
+    ASSERT_EVENTUALLY(newestFrameIs(off, [](const FrameState& frame) { return frame.rmsDb > -20.0f; }), 10000);
     off = waitForFrames(20); // past the tone's onset
     EXPECT_LT(off.levels[micBand], 0.3f * off.levels[toneBand]);
     ASSERT_TRUE(source->setInputEnabled(true));
     FrameState on;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (on = waitForFrames(5)).levels[micBand] > 0.6f * on.levels[toneBand]; }, 10000));
+    ASSERT_EVENTUALLY(newestFrameIs(on, [&](const FrameState& frame) {
+                          return frame.levels[micBand] > 0.6f * frame.levels[toneBand];
+                      }),
+                      10000);
     ASSERT_TRUE(source->setInputEnabled(false));
 }
 
@@ -336,11 +352,12 @@ TEST_F(SoundServerCaptureTest, LosingTheServerWhileCapturingFailsTheRebuild)
 {
     ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"), QStringLiteral("com.example.Tone")));
     startCapture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waitForFrames(5).rmsDb > -20.0f; }, 10000));
+    FrameState playing;
+    ASSERT_EVENTUALLY(newestFrameIs(playing, [](const FrameState& frame) { return frame.rmsDb > -20.0f; }), 10000);
     pulse.kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return controller->source()->statusText() == QStringLiteral("lost the audio device and could not rebuild");
-    }, 10000)) << controller->source()->statusText().toStdString();
+    ASSERT_EVENTUALLY_EQ(controller->source()->statusText(),
+                         QStringLiteral("lost the audio device and could not rebuild"), 10000)
+        << controller->source()->statusText().toStdString();
     EXPECT_FALSE(controller->source()->isRunning());
 }
 
