@@ -9,7 +9,7 @@
 #   scripts/sanitize.sh [address|thread]...   (both when none is named)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource)'
+threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource|SilentWorld)'
 
 # Under the load of a sanitised build the private X server now and then
 # refuses a test's connection ("could not connect to display"); a test that
