@@ -25,25 +25,30 @@ double drift(int k)
     return 0.7 + 0.31 * k;
 }
 
-// sin and cos of an angle that advances by a fixed step per sample.
-struct Rotor {
-    double s = 0.0;
-    double c = 1.0;
-    double stepSin = 0.0;
-    double stepCos = 1.0;
+// The twelve sines of one sample: the six partials, then the six slow level
+// drifts, each with the sine and cosine of its step. Kept side by side so
+// that one rotation step of all of them is a few vector operations.
+struct Rotors {
+    static constexpr int Count = 2 * TestSignal::Partials;
+    double s[Count];
+    double c[Count];
+    double stepSin[Count];
+    double stepCos[Count];
 
-    void set(double angle, double step)
+    void set(int i, double angle, double step)
     {
-        s = std::sin(angle);
-        c = std::cos(angle);
-        stepSin = std::sin(step);
-        stepCos = std::cos(step);
+        s[i] = std::sin(angle);
+        c[i] = std::cos(angle);
+        stepSin[i] = std::sin(step);
+        stepCos[i] = std::cos(step);
     }
     void advance()
     {
-        const double next = s * stepCos + c * stepSin;
-        c = c * stepCos - s * stepSin;
-        s = next;
+        for (int i = 0; i < Count; ++i) {
+            const double next = s[i] * stepCos[i] + c[i] * stepSin[i];
+            c[i] = c[i] * stepCos[i] - s[i] * stepSin[i];
+            s[i] = next;
+        }
     }
 };
 
@@ -63,18 +68,21 @@ double NoiseGenerator::next()
 //   value = 0.22 (tone + 0.22 noise (0.4 + 0.6 beat))
 void TestSignal::generate(float* out, int count, double sampleRate)
 {
+    constexpr int P = Partials;
     const double secondsPerSample = 1.0 / sampleRate;
     const double beatStep = std::exp(-6.0 * secondsPerSample);
     for (int first = 0; first < count; first += kStretch) {
         const int last = std::min(count, first + kStretch);
         const double start = time + first / sampleRate;
 
-        Rotor partial[Partials];
-        Rotor level[Partials];
-        for (int k = 0; k < Partials; ++k) {
+        // Partial k sounds at the phase after its step; level k is read at
+        // the sample's own time, so it starts one step back.
+        Rotors rotors;
+        for (int k = 0; k < P; ++k) {
             const double step = kAngularFrequency[k] * secondsPerSample;
-            partial[k].set(phases[k], step);
-            level[k].set(drift(k) * start + k, drift(k) * secondsPerSample);
+            rotors.set(k, phases[k], step);
+            const double levelStep = drift(k) * secondsPerSample;
+            rotors.set(P + k, drift(k) * start + k - levelStep, levelStep);
         }
         double beatCycle = -1.0; // the half second the beat was last set in
         double beat = 0.0;
@@ -90,20 +98,23 @@ void TestSignal::generate(float* out, int count, double sampleRate)
                 beat *= beatStep;
             }
 
-            double tone = 0.0;
-            for (int k = 0; k < Partials; ++k) {
-                phases[k] += kAngularFrequency[k] * secondsPerSample;
-                if (phases[k] > kTwoPi)
-                    phases[k] -= kTwoPi;
-                partial[k].advance();
-                const double weight = k == 0 ? (0.35 + 0.5 * beat) * (0.5 + 0.5 * level[k].s)
-                                             : 0.28 * (0.5 + 0.5 * level[k].s);
-                tone += weight * partial[k].s;
-                level[k].advance();
-            }
+            rotors.advance();
+            double tone = (0.35 + 0.5 * beat) * (0.5 + 0.5 * rotors.s[P]) * rotors.s[0];
+            for (int k = 1; k < P; ++k)
+                tone += 0.28 * (0.5 + 0.5 * rotors.s[P + k]) * rotors.s[k];
 
             const double n = noiseSource.next();
             out[i] = static_cast<float>(0.22 * (tone + 0.22 * n * (0.4 + 0.6 * beat)));
+        }
+
+        // The phases carry on exactly as they are counted.
+        for (int k = 0; k < P; ++k) {
+            const double step = kAngularFrequency[k] * secondsPerSample;
+            for (int i = first; i < last; ++i) {
+                phases[k] += step;
+                if (phases[k] > kTwoPi)
+                    phases[k] -= kTwoPi;
+            }
         }
     }
     time += count / sampleRate;
