@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace quilvaron::foundation {
+
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode)
 {
     if (!timer || !timer->isValid())
@@ -20,8 +21,6 @@ NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, 
     , block_(std::move(block))
 {
 }
-
-NSTimer::~NSTimer() = default;
 
 std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                         const id& userInfo, bool repeats)
@@ -53,17 +52,12 @@ void NSTimer::scheduleInMode(const NSRunLoopMode& mode)
 {
     if (!modes_.contains(mode))
         modes_.append(mode);
-    if (ticker_)
-        return;
-    ticker_ = std::make_unique<RunLoopTicker>([this] { return onTimeout(); });
-    ticker_->start(interval_ * 1000.0);
+    if (!ticker_.isRunning())
+        ticker_.start(interval_);
 }
 
 bool NSTimer::onTimeout()
 {
-    if (!valid_)
-        return true;
-    // A timer waits out a mode it was not added for, then fires.
     if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
         return false;
     const auto keep = self<NSTimer>(); // the target may release this timer
@@ -77,7 +71,7 @@ void NSTimer::fire()
 {
     if (!valid_)
         return;
-    auto me = self<NSTimer>();
+    const auto me = self<NSTimer>();
     if (block_) {
         const Block block = block_;
         block(me);
@@ -92,9 +86,8 @@ void NSTimer::invalidate()
     if (!valid_)
         return;
     valid_ = false;
-    if (ticker_)
-        ticker_->stop();
-    auto keep = self<NSTimer>();
+    ticker_.stop();
+    const auto keep = self<NSTimer>();
     target_.reset();
     block_ = nullptr;
     userInfo_.reset();

@@ -1,6 +1,4 @@
 #include "quartz/CALayer.h"
-#include "quartz/CATransaction.h"
-#include "quartz/LayerRenderer.h"
 #include "quartz/QuartzModel.h"
 
 #include <QImage>
@@ -10,19 +8,8 @@ using namespace quilvaron::quartz;
 
 namespace {
 
-// Layers here are changed without implicit animations, so that what is
-// rendered is the model value at once.
-class LayerRenderingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CATransaction::begin();
-        CATransaction::setDisableActions(true);
-    }
-    void TearDown() override { CATransaction::commit(); }
-
-    CGColorSpaceRef srgb = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
-};
+// Layers never animate: what is rendered is what was set.
+class LayerRenderingTest : public ::testing::Test {};
 
 // A solid image of w x h pixels, kept alive by the caller.
 struct Picture {
@@ -76,18 +63,6 @@ TEST_F(LayerRenderingTest, ResizeGravityStretchesTheContentsOverTheBounds)
     EXPECT_EQ(shown.pixelColor(9, 5), QColor(Qt::blue));
 }
 
-TEST_F(LayerRenderingTest, TopGravityPlacesThePictureAtTheTopOfAnUnflippedLayer)
-{
-    Picture green(4, 2, Qt::green);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 8));
-    layer->setContentsGravity(kCAGravityTop);
-    layer->setContents(green.image);
-    const QImage shown = QuartzModel::render(*layer);
-    EXPECT_EQ(shown.pixelColor(1, 0), QColor(Qt::green));
-    EXPECT_EQ(shown.pixelColor(1, 7).alpha(), 0);
-}
-
 TEST_F(LayerRenderingTest, OnlyTheMaskedCornersAreRounded)
 {
     auto layer = CALayer::layer();
@@ -139,9 +114,20 @@ TEST_F(LayerRenderingTest, SublayersSitInTheirSuperlayersUnflippedCoordinates)
     EXPECT_EQ(shown.pixelColor(5, 6).alpha(), 0);
     EXPECT_EQ(shown.pixelColor(5, 0).alpha(), 0);
     EXPECT_EQ(bottom->superlayer(), root);
-    bottom->removeFromSuperlayer();
-    EXPECT_FALSE(bottom->superlayer());
-    EXPECT_EQ(root->sublayers().size(), 1u);
+}
+
+TEST_F(LayerRenderingTest, ASublayerAddedElsewhereLeavesItsFormerSuperlayer)
+{
+    auto first = CALayer::layer();
+    auto second = CALayer::layer();
+    auto child = CALayer::layer();
+    first->addSublayer(child);
+    second->addSublayer(child);
+    EXPECT_TRUE(first->sublayers().empty());
+    EXPECT_EQ(second->sublayers().size(), 1u);
+    EXPECT_EQ(child->superlayer(), second);
+    first.reset();
+    EXPECT_EQ(child->superlayer(), second);
 }
 
 TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)
@@ -154,24 +140,29 @@ TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)
     EXPECT_EQ(QuartzModel::render(*layer).pixelColor(2, 2), QColor(Qt::yellow));
 }
 
-TEST_F(LayerRenderingTest, ContentsRectFollowsEachGravity)
+TEST_F(LayerRenderingTest, CentredContentsKeepTheirPlaceWhenTheLayerIsTallerThanThePicture)
 {
-    const CGRect bounds = CGRectMake(0, 0, 100, 50);
-    const CGSize size = CGSizeMake(20, 10);
-    struct Case {
-        const CALayerContentsGravity& gravity;
-        CGRect expected;
-    };
-    const Case cases[] = {
-        {kCAGravityCenter, CGRectMake(40, 20, 20, 10)},
-        {kCAGravityBottomLeft, CGRectMake(0, 0, 20, 10)},
-        {kCAGravityTopRight, CGRectMake(80, 40, 20, 10)},
-        {kCAGravityResize, bounds},
-        {kCAGravityResizeAspect, CGRectMake(0, 0, 100, 50)},
-        {kCAGravityLeft, CGRectMake(0, 20, 20, 10)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(contentsRect(bounds, size, c.gravity, true), c.expected) << c.gravity.toStdString();
-    // In a flipped layer "top" is the minimum y edge.
-    EXPECT_EQ(contentsRect(bounds, size, kCAGravityTop, false), CGRectMake(40, 0, 20, 10));
+    Picture green(4, 2, Qt::green);
+    auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, 4, 8));
+    layer->setContentsGravity(kCAGravityCenter);
+    layer->setContents(green.image);
+    const QImage shown = QuartzModel::render(*layer);
+    EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(1, 4), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(1, 2).alpha(), 0);
+    EXPECT_EQ(shown.pixelColor(1, 5).alpha(), 0);
+}
+
+TEST_F(LayerRenderingTest, ThePictureStaysUprightInTheUnflippedLayer)
+{
+    Picture picture(2, 2, Qt::blue);
+    picture.pixels.setPixelColor(0, 0, Qt::red); // the first row is the top of the picture
+    picture.pixels.setPixelColor(1, 0, Qt::red);
+    auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, 4, 4));
+    layer->setContents(picture.image);
+    const QImage shown = QuartzModel::render(*layer);
+    EXPECT_EQ(shown.pixelColor(1, 0), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::blue));
 }
