@@ -1,6 +1,7 @@
 #include "foundation/RunLoopClock.h"
 
-#include <QElapsedTimer>
+#include "foundation/FoundationModel.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -11,85 +12,33 @@ namespace {
 
 constexpr NSTimeInterval kRetry = 0.005;
 
-struct Clock {
-    QElapsedTimer real;
-    NSTimeInterval offset = 0; // keeps real time from running back behind manual time
-    NSTimeInterval manualNow = 0;
-    bool manual = false;
-    std::vector<RunLoopTicker*> tickers; // every live one, in the order made
-
-    Clock() { real.start(); }
-    NSTimeInterval realNow() const { return double(real.nsecsElapsed()) / 1e9 + offset; }
-};
-
-Clock& clock()
+std::vector<RunLoopTicker*>& tickers()
 {
-    static Clock c;
-    return c;
+    static std::vector<RunLoopTicker*> list;
+    return list;
 }
 
 } // namespace
 
-namespace runLoopClock {
-
-NSTimeInterval now()
+NSTimeInterval runLoopTime()
 {
-    const Clock& c = clock();
-    return c.manual ? c.manualNow : c.realNow();
+    return FoundationModel::now();
 }
 
-bool isManual()
+const std::vector<RunLoopTicker*>& RunLoopTicker::all()
 {
-    return clock().manual;
+    return tickers();
 }
-
-void setManual(bool manual)
-{
-    Clock& c = clock();
-    if (manual == c.manual)
-        return;
-    if (manual)
-        c.manualNow = c.realNow();
-    else
-        c.offset = std::max(c.offset, c.manualNow - (c.realNow() - c.offset));
-    c.manual = manual;
-    const auto tickers = c.tickers;
-    for (RunLoopTicker* ticker : tickers)
-        if (ticker->isRunning())
-            ticker->start(ticker->period());
-}
-
-void advance(NSTimeInterval seconds)
-{
-    Clock& c = clock();
-    if (!c.manual || !(seconds > 0))
-        return;
-    const NSTimeInterval end = c.manualNow + seconds;
-    for (;;) {
-        RunLoopTicker* next = nullptr;
-        for (RunLoopTicker* ticker : c.tickers)
-            if (ticker->isRunning() && ticker->dueTime() <= end && (!next || ticker->dueTime() < next->dueTime()))
-                next = ticker;
-        if (!next)
-            break;
-        c.manualNow = std::max(c.manualNow, next->dueTime());
-        next->tick();
-    }
-    c.manualNow = end;
-}
-
-} // namespace runLoopClock
 
 RunLoopTicker::RunLoopTicker(std::function<bool()> onTick) : onTick_(std::move(onTick))
 {
-    clock().tickers.push_back(this);
+    tickers().push_back(this);
 }
 
 RunLoopTicker::~RunLoopTicker()
 {
     *alive_ = false;
-    auto& tickers = clock().tickers;
-    tickers.erase(std::remove(tickers.begin(), tickers.end(), this), tickers.end());
+    tickers().erase(std::remove(tickers().begin(), tickers().end(), this), tickers().end());
     if (!timer_)
         return;
     timer_->stop();
@@ -105,7 +54,7 @@ void RunLoopTicker::start(NSTimeInterval period)
 {
     period_ = std::max(period, 0.0001);
     running_ = true;
-    due_ = runLoopClock::now() + period_;
+    due_ = runLoopTime() + period_;
     arm();
 }
 
@@ -118,7 +67,7 @@ void RunLoopTicker::stop()
 
 void RunLoopTicker::arm()
 {
-    if (runLoopClock::isManual()) {
+    if (FoundationModel::isManualTime()) {
         if (timer_)
             timer_->stop();
         return;
@@ -129,7 +78,7 @@ void RunLoopTicker::arm()
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, timer_, [this] { tick(); });
     }
-    timer_->start(std::max(0, int(std::lround((due_ - runLoopClock::now()) * 1000))));
+    timer_->start(std::max(0, int(std::lround((due_ - runLoopTime()) * 1000))));
 }
 
 void RunLoopTicker::tick()
@@ -143,7 +92,7 @@ void RunLoopTicker::tick()
     firing_ = false;
     if (!running_)
         return;
-    const NSTimeInterval now = runLoopClock::now();
+    const NSTimeInterval now = runLoopTime();
     if (!ran) {
         due_ = now + kRetry;
     } else {

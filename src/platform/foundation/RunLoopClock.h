@@ -3,9 +3,8 @@
 // The run loop's clock, behind timers and display links. On real time (the
 // default) a precise Qt timer ticks every period without drifting: a tick that
 // comes late does not push the later ones back, and after a long stall it picks
-// up from now. On manual time nothing ticks until advance moves the time; then
-// every tick that falls due on the way runs, in the order of the times it was
-// due. Tests and development runs switch through FoundationModel. GUI thread.
+// up from now. On manual time (FoundationModel) nothing ticks until the time is
+// advanced by hand. GUI thread.
 
 #include "foundation/NSObject.h"
 
@@ -15,14 +14,8 @@ class QTimer;
 
 namespace quilvaron::foundation {
 
-namespace runLoopClock {
-// Seconds, monotonic.
-NSTimeInterval now();
-bool isManual();
-// Switching restarts every running ticker a period from now.
-void setManual(bool manual);
-void advance(NSTimeInterval seconds);
-} // namespace runLoopClock
+// Seconds on the run loop's clock, monotonic (manual time when so set).
+NSTimeInterval runLoopTime();
 
 class RunLoopTicker {
 public:
@@ -38,10 +31,12 @@ public:
     void start(NSTimeInterval period);
     void stop();
     bool isRunning() const { return running_; }
-    NSTimeInterval period() const { return period_; }
 
-    // For the clock: when the next tick is due, and running it.
+    // For the clock: every live ticker in the order made, when one is due next,
+    // how often it ticks, and running its tick.
+    static const std::vector<RunLoopTicker*>& all();
     NSTimeInterval dueTime() const { return due_; }
+    NSTimeInterval period() const { return period_; }
     void tick();
 
 private:

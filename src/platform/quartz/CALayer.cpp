@@ -8,7 +8,7 @@ namespace quilvaron::quartz {
 
 double CACurrentMediaTime()
 {
-    return foundation::runLoopClock::now();
+    return foundation::runLoopTime();
 }
 
 CALayer::~CALayer()
