@@ -26,6 +26,18 @@ struct Picture {
     CGImageRef image;
 };
 
+// A layer of width x height points that shows the picture.
+std::shared_ptr<CALayer> showing(const Picture& picture, CGFloat width, CGFloat height,
+                                 const CALayerContentsGravity& gravity = kCAGravityResize, CGFloat scale = 1.0)
+{
+    auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, width, height));
+    layer->setContentsGravity(gravity);
+    layer->setContentsScale(scale);
+    layer->setContents(picture.image);
+    return layer;
+}
+
 bool opaqueAt(const QImage& image, int x, int y)
 {
     return image.pixelColor(x, y).alpha() == 255;
@@ -36,12 +48,7 @@ bool opaqueAt(const QImage& image, int x, int y)
 TEST_F(LayerRenderingTest, CentredContentsShowAtTheirSizeInPointsOverTheContentsScale)
 {
     Picture red(8, 4, Qt::red);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 20, 10));
-    layer->setContentsGravity(kCAGravityCenter);
-    layer->setContentsScale(2.0);
-    layer->setContents(red.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(red, 20, 10, kCAGravityCenter, 2.0));
     ASSERT_EQ(shown.size(), QSize(20, 10));
     // 8 x 4 pixels at scale 2 are 4 x 2 points in the middle: x 8..11, y 4..5.
     EXPECT_EQ(shown.pixelColor(8, 4), QColor(Qt::red));
@@ -55,10 +62,7 @@ TEST_F(LayerRenderingTest, CentredContentsShowAtTheirSizeInPointsOverTheContents
 TEST_F(LayerRenderingTest, ResizeGravityStretchesTheContentsOverTheBounds)
 {
     Picture blue(2, 2, Qt::blue);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 10, 6));
-    layer->setContents(blue.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(blue, 10, 6));
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(shown.pixelColor(9, 5), QColor(Qt::blue));
 }
@@ -133,9 +137,7 @@ TEST_F(LayerRenderingTest, ASublayerAddedElsewhereLeavesItsFormerSuperlayer)
 TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)
 {
     Picture picture(4, 4, Qt::red);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 4));
-    layer->setContents(picture.image);
+    const auto layer = showing(picture, 4, 4);
     picture.pixels.fill(Qt::yellow);
     EXPECT_EQ(QuartzModel::render(*layer).pixelColor(2, 2), QColor(Qt::yellow));
 }
@@ -143,11 +145,7 @@ TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)
 TEST_F(LayerRenderingTest, CentredContentsKeepTheirPlaceWhenTheLayerIsTallerThanThePicture)
 {
     Picture green(4, 2, Qt::green);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 8));
-    layer->setContentsGravity(kCAGravityCenter);
-    layer->setContents(green.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(green, 4, 8, kCAGravityCenter));
     EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::green));
     EXPECT_EQ(shown.pixelColor(1, 4), QColor(Qt::green));
     EXPECT_EQ(shown.pixelColor(1, 2).alpha(), 0);
@@ -159,10 +157,7 @@ TEST_F(LayerRenderingTest, ThePictureStaysUprightInTheUnflippedLayer)
     Picture picture(2, 2, Qt::blue);
     picture.pixels.setPixelColor(0, 0, Qt::red); // the first row is the top of the picture
     picture.pixels.setPixelColor(1, 0, Qt::red);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 4));
-    layer->setContents(picture.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(picture, 4, 4));
     EXPECT_EQ(shown.pixelColor(1, 0), QColor(Qt::red));
     EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::blue));
 }
