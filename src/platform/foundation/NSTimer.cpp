@@ -12,38 +12,25 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopM
     timer->scheduleInMode(mode);
 }
 
-NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats, Block block)
+NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats)
     : interval_(std::max(interval, 0.0001))
     , target_(std::move(target))
     , selector_(selector)
     , userInfo_(std::move(userInfo))
     , repeats_(repeats)
-    , block_(std::move(block))
 {
 }
 
 std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                         const id& userInfo, bool repeats)
 {
-    return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats, Block{});
-}
-
-std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block)
-{
-    return std::make_shared<NSTimer>(interval, nullptr, SEL(), nullptr, repeats, std::move(block));
+    return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats);
 }
 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
                                                                  SEL selector, const id& userInfo, bool repeats)
 {
     auto timer = timerWithTimeInterval(interval, target, selector, userInfo, repeats);
-    NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
-    return timer;
-}
-
-std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block)
-{
-    auto timer = timerWithTimeInterval(interval, repeats, std::move(block));
     NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
     return timer;
 }
@@ -71,14 +58,8 @@ void NSTimer::fire()
 {
     if (!valid_)
         return;
-    const auto me = self<NSTimer>();
-    if (block_) {
-        const Block block = block_;
-        block(me);
-    } else {
-        const id target = target_;
-        selector_.performOn(target.get(), me);
-    }
+    const id target = target_; // the target may invalidate this timer
+    selector_.performOn(target.get(), self<NSTimer>());
 }
 
 void NSTimer::invalidate()
@@ -89,7 +70,6 @@ void NSTimer::invalidate()
     ticker_.stop();
     const auto keep = self<NSTimer>();
     target_.reset();
-    block_ = nullptr;
     userInfo_.reset();
     NSRunLoop::mainRunLoop()->releaseSource(this);
 }

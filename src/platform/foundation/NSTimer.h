@@ -3,29 +3,23 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/RunLoopClock.h"
 
-#include <functional>
-
 namespace quilvaron::foundation {
 
-// A timer that sends its selector to its target (with itself as the sender),
-// or runs its block, once or repeatedly while the run loop runs in one of the
-// modes it was added for; a tick due in another mode waits for one of them.
+// A timer that sends its selector to its target (with itself as the sender)
+// once or repeatedly while the run loop runs in one of the modes it was added
+// for; a tick due in another mode waits for one of them.
 // The run loop holds it and it holds its target until it is invalidated (a
 // one-shot timer invalidates itself after firing).
 class NSTimer : public NSObject, public NSRunLoopSource {
 public:
-    using Block = std::function<void(const std::shared_ptr<NSTimer>& timer)>;
-
-    NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats, Block block);
+    NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats);
 
     // Not yet on a run loop: add it with NSRunLoop::addTimer.
     static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                           const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block);
     // Already added to the main run loop in the default mode.
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
                                                                    SEL selector, const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block);
 
     void fire();
     void invalidate() override;
@@ -44,7 +38,6 @@ private:
     SEL selector_;
     id userInfo_;
     bool repeats_;
-    Block block_;
     bool valid_ = true;
     QStringList modes_;
     RunLoopTicker ticker_{[this] { return onTimeout(); }};

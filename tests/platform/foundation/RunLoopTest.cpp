@@ -35,7 +35,7 @@ TEST_F(Timer, ARepeatingTimerFiresOnEveryBeatUntilInvalidatedAndHoldsItsTargetMe
 TEST_F(Timer, AOneShotTimerFiresOnceAndInvalidatesItself)
 {
     int fired = 0;
-    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.01, false, [&](const auto&) { ++fired; });
+    auto timer = Action::scheduled(0.01, false, [&](const auto&) { ++fired; });
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->holdsSource(timer.get()));
     FoundationModel::advance(0.5);
     EXPECT_EQ(fired, 1);
@@ -46,8 +46,8 @@ TEST_F(Timer, AOneShotTimerFiresOnceAndInvalidatesItself)
 TEST_F(Timer, ATimerOfTheDefaultModeWaitsOutMenuTrackingAndThenFiresOnce)
 {
     int defaultFired = 0, commonFired = 0;
-    auto a = NSTimer::timerWithTimeInterval(0.01, true, [&](const auto&) { ++defaultFired; });
-    auto b = NSTimer::timerWithTimeInterval(0.01, true, [&](const auto&) { ++commonFired; });
+    auto a = Action::unscheduled(0.01, true, [&](const auto&) { ++defaultFired; });
+    auto b = Action::unscheduled(0.01, true, [&](const auto&) { ++commonFired; });
     NSRunLoop::mainRunLoop()->addTimer(a, NSDefaultRunLoopMode);
     NSRunLoop::mainRunLoop()->addTimer(b, NSRunLoopCommonModes);
     {
@@ -76,11 +76,11 @@ TEST_F(Timer, AScheduledTimerSendsItsSelectorWithItselfAndItsUserInfo)
     EXPECT_FALSE(timer->userInfo()); // let go when it invalidated itself
 }
 
-TEST_F(Timer, ABlockMayInvalidateAndReleaseItsOwnTimer)
+TEST_F(Timer, ATargetMayInvalidateAndReleaseItsOwnTimer)
 {
     int fired = 0;
     std::shared_ptr<NSTimer> held;
-    held = NSTimer::scheduledTimerWithTimeInterval(0.01, true, [&](const std::shared_ptr<NSTimer>& timer) {
+    held = Action::scheduled(0.01, true, [&](const std::shared_ptr<NSTimer>& timer) {
         ++fired;
         timer->invalidate();
         held.reset();
@@ -93,7 +93,7 @@ TEST_F(Timer, ABlockMayInvalidateAndReleaseItsOwnTimer)
 
 TEST_F(Timer, TheResetInvalidatesTimersAndReturnsToRealTime)
 {
-    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.01, true, [](const auto&) {});
+    auto timer = Action::scheduled(0.01, true, [](const auto&) {});
     FoundationModel::reset();
     EXPECT_FALSE(timer->isValid());
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
@@ -104,7 +104,7 @@ TEST_F(Timer, OnRealTimeATimerFiresByItself)
 {
     FoundationModel::setManualTime(false);
     int fired = 0;
-    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.005, true, [&](const auto&) { ++fired; });
+    auto timer = Action::scheduled(0.005, true, [&](const auto&) { ++fired; });
     ASSERT_EVENTUALLY(fired >= 3, 10000);
 }
 
@@ -119,8 +119,8 @@ TEST_F(ManualTime, TicksDueInOneAdvanceRunInTheOrderOfTheirTimesAndSeeTheirOwnTi
             seen << FoundationModel::now() - start;
         };
     };
-    auto slow = NSTimer::scheduledTimerWithTimeInterval(0.35, true, record("slow"));
-    auto fast = NSTimer::scheduledTimerWithTimeInterval(0.2, true, record("fast"));
+    auto slow = Action::scheduled(0.35, true, record("slow"));
+    auto fast = Action::scheduled(0.2, true, record("fast"));
     FoundationModel::advance(0.65);
     EXPECT_EQ(order, (QStringList{"fast", "slow", "fast", "fast"}));
     const QList<double> expected{0.2, 0.35, 0.4, 0.6};
@@ -147,8 +147,8 @@ TEST_F(ManualTime, ATimerAddedDuringAnAdvanceFiresInTheSameAdvanceWhenDue)
 {
     int inner = 0;
     std::shared_ptr<NSTimer> later;
-    auto first = NSTimer::scheduledTimerWithTimeInterval(0.1, false, [&](const auto&) {
-        later = NSTimer::scheduledTimerWithTimeInterval(0.1, false, [&](const auto&) { ++inner; });
+    auto first = Action::scheduled(0.1, false, [&](const auto&) {
+        later = Action::scheduled(0.1, false, [&](const auto&) { ++inner; });
     });
     FoundationModel::advance(0.25);
     EXPECT_EQ(inner, 1);
