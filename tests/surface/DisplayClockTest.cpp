@@ -2,7 +2,7 @@
 
 #include "SurfaceFixture.h"
 
-#include <QTest>
+#include "foundation/FoundationModel.h"
 
 namespace quilvaron::test {
 namespace {
@@ -27,6 +27,7 @@ protected:
     {
         SurfaceTest::SetUp();
         useOneScreen(1280, 800);
+        foundation::FoundationModel::setManualTime(true);
     }
 
     void attach(DisplayClock& c) { c.attach(view, ticks, foundation::SEL(&Ticks::step)); }
@@ -63,8 +64,8 @@ TEST_F(DisplayClockTest, ARunningClockTicksItsTargetAtTheRateThroughTheViewsDisp
     EXPECT_EQ(link->preferredFrameRateRange(), quartz::CAFrameRateRangeMake(120, 120, 120));
     EXPECT_EQ(link->runLoopModes(), QStringList{foundation::NSRunLoopCommonModes});
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->holdsSource(link.get()));
-    QTest::qWait(100);
-    EXPECT_GT(ticks->count, 3);
+    foundation::FoundationModel::advance(0.1 + 0.5 / 120);
+    EXPECT_EQ(ticks->count, 12);
     EXPECT_EQ(ticks->sender, link);
 }
 
@@ -90,7 +91,7 @@ TEST_F(DisplayClockTest, StoppingInvalidatesAndReleasesTheLinkAndAStoppedClockSt
     const int ticksAfterStop = ticks->count;
     clock.stop();
     EXPECT_FALSE(clock.isRunning());
-    QTest::qWait(50);
+    foundation::FoundationModel::advance(0.5);
     EXPECT_EQ(ticks->count, ticksAfterStop);
 }
 

@@ -106,13 +106,12 @@ TEST_F(LayerImagePresenterTest, PaintingIntoTheCallersImageAfterwardsLeavesTheSh
     EXPECT_EQ(QuartzModel::bytesOf(CGImageGetDataProvider(layer->contents())), images.slot(0).constBits());
 }
 
-TEST_F(LayerImagePresenterTest, TheContentsChangeWithoutAnimationAndTheTransactionIsClosed)
+TEST_F(LayerImagePresenterTest, TheContentsChangeAndTheTransactionIsClosed)
 {
     LayerImagePresenter images;
     images.present(solid(4, 4, Qt::red), *layer, 1.0);
     images.present(solid(4, 4, Qt::blue), *layer, 1.0);
-    EXPECT_TRUE(layer->animationKeys().isEmpty());
-    EXPECT_EQ(layer->presentation().contents, layer->contents());
+    EXPECT_EQ(QuartzModel::pixelsOf(layer->contents()).pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(CATransaction::nestingLevel(), 0);
 }
 
@@ -121,7 +120,6 @@ TEST_F(LayerImagePresenterTest, AGivenFrameIsSetOnTheLayerWithTheImage)
     LayerImagePresenter images;
     images.present(solid(314, 40, Qt::red), *layer, 2.0, CGRectMake(19.5, 0, 157, 20));
     EXPECT_EQ(layer->frame(), CGRectMake(19.5, 0, 157, 20));
-    EXPECT_TRUE(layer->animationKeys().isEmpty());
 }
 
 TEST_F(LayerImagePresenterTest, AFrameWhoseBytesCannotBeWrappedIsSkippedAndTheNextOneIsShown)

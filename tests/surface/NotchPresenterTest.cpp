@@ -359,7 +359,6 @@ TEST_F(NotchPresenterTest, PresentShowsTheImageInTheStripLayerWithoutCopyingIt)
     EXPECT_EQ(strip->frame(), NSMakeRect(19.5, 0, 157, 20));
     EXPECT_DOUBLE_EQ(strip->contentsScale(), 2.0);
     ASSERT_TRUE(strip->contents());
-    EXPECT_TRUE(strip->animationKeys().isEmpty());
     EXPECT_EQ(quartz::CGImageGetWidth(strip->contents()), 314u);
     EXPECT_EQ(quartz::CGImageGetBitmapInfo(strip->contents()), 0x2002u);
     EXPECT_EQ(quartz::CGColorSpaceGetName(quartz::CGImageGetColorSpace(strip->contents())), quartz::kCGColorSpaceSRGB);

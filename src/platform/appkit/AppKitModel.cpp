@@ -1,16 +1,15 @@
 #include "appkit/AppKitModel.h"
 
 #include "appkit/Foundation.h"
+#include "foundation/FoundationModel.h"
 #include "foundation/NSNotificationCenter.h"
-#include "foundation/NSRunLoop.h"
 #include "quartz/QuartzModel.h"
 
 namespace quilvaron::appkit {
 
 void AppKitModel::reset()
 {
-    NSRunLoop::mainRunLoop()->invalidateAllSources();
-    NSNotificationCenter::defaultCenter()->removeAllObservers();
+    FoundationModel::reset();
     MenuBarModel::reset();
     EventModel::reset();
     WindowModel::reset();

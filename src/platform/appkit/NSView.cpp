@@ -241,8 +241,6 @@ void NSView::paintWidget(QPainter& painter)
             context.drawContents = [&](QPainter& p, const quartz::CGRect&) { draw(p); };
         }
         quartz::renderRootLayer(*layer_, painter, frame_.size.height, isFlipped(), context);
-        if (quartz::layerTreeIsAnimating(*layer_))
-            QTimer::singleShot(16, widget_, [w = widget_] { w->update(); });
         return;
     }
     painter.save();

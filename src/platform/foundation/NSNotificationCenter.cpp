@@ -7,59 +7,53 @@
 
 namespace quilvaron::foundation {
 
-namespace {
-
-// The token a block observer is known by.
-class BlockObserverToken : public NSObject {
-};
-
-} // namespace
-
 struct NSNotificationCenter::Registration {
     std::weak_ptr<NSObject> observer;
-    id token; // block registrations keep their token alive
+    id token; // a block registration keeps its token alive
     SEL selector;
     NSNotificationBlock block;
     std::shared_ptr<NSOperationQueue> queue;
     NSNotificationName name;
     std::weak_ptr<NSObject> object;
-    bool anyObject = true;
+    bool anyObject;
     std::atomic<bool> removed{false};
 
-    Registration(const NSNotificationName& name, const id& object)
-        : name(name)
-        , object(object)
-        , anyObject(object == nullptr)
-    {
-    }
+    Registration(NSNotificationName name, const id& object) : name(std::move(name)), object(object), anyObject(!object) {}
 
     bool matches(const NSNotification& n) const
     {
-        if (removed || observer.expired())
-            return false;
-        if (!name.isEmpty() && name != n.name())
+        if (removed || observer.expired() || (!name.isEmpty() && name != n.name()))
             return false;
         return anyObject || sameObject(object, std::weak_ptr<NSObject>(n.object()));
     }
+
+    void deliver(const std::shared_ptr<NSNotification>& n)
+    {
+        if (!block) {
+            if (const id o = observer.lock())
+                selector.performOn(o.get(), n);
+            return;
+        }
+        const NSNotificationBlock run = block; // a block that removes its own observer stays alive while it runs
+        if (!queue)
+            return run(n);
+        queue->addOperationAndWait([&] {
+            if (!removed)
+                run(n);
+        });
+    }
 };
-
-NSNotification::NSNotification(NSNotificationName name, id object, QVariantMap userInfo)
-    : name_(std::move(name))
-    , object_(std::move(object))
-    , userInfo_(std::move(userInfo))
-{
-}
-
-std::shared_ptr<NSNotification> NSNotification::notificationWithName(const NSNotificationName& name, const id& object,
-                                                                     const QVariantMap& userInfo)
-{
-    return std::make_shared<NSNotification>(name, object, userInfo);
-}
 
 std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter()
 {
     static const auto center = std::make_shared<NSNotificationCenter>();
     return center;
+}
+
+void NSNotificationCenter::add(std::shared_ptr<Registration> registration)
+{
+    std::lock_guard lock(mutex_);
+    registrations_.push_back(std::move(registration));
 }
 
 void NSNotificationCenter::addObserver(const id& observer, SEL selector, const NSNotificationName& name, const id& object)
@@ -69,8 +63,7 @@ void NSNotificationCenter::addObserver(const id& observer, SEL selector, const N
     auto r = std::make_shared<Registration>(name, object);
     r->observer = observer;
     r->selector = selector;
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(r));
+    add(std::move(r));
 }
 
 id NSNotificationCenter::addObserverForName(const NSNotificationName& name, const id& object,
@@ -78,81 +71,47 @@ id NSNotificationCenter::addObserverForName(const NSNotificationName& name, cons
 {
     if (!block)
         return nullptr;
-    auto token = std::make_shared<BlockObserverToken>();
     auto r = std::make_shared<Registration>(name, object);
-    r->observer = token;
-    r->token = token;
+    r->token = std::make_shared<NSObject>();
+    r->observer = r->token;
     r->block = std::move(block);
     r->queue = queue;
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(r));
+    const id token = r->token;
+    add(std::move(r));
     return token;
 }
 
 void NSNotificationCenter::removeObserver(const id& observer)
 {
-    removeObserver(observer, QString(), nullptr);
-}
-
-void NSNotificationCenter::removeObserver(const id& observer, const NSNotificationName& name, const id& object)
-{
     if (!observer)
         return;
     std::vector<std::shared_ptr<Registration>> gone; // tokens are released outside the lock
+    std::lock_guard lock(mutex_);
+    const std::weak_ptr<NSObject> who = observer;
+    auto keep = std::stable_partition(registrations_.begin(), registrations_.end(),
+                                      [&](const auto& r) { return !sameObject(r->observer, who); });
+    for (auto it = keep; it != registrations_.end(); ++it) {
+        (*it)->removed = true;
+        gone.push_back(*it);
+    }
+    registrations_.erase(keep, registrations_.end());
+}
+
+void NSNotificationCenter::postNotificationName(const NSNotificationName& name, const id& object)
+{
+    const auto notification = std::make_shared<NSNotification>(name, object);
+    std::vector<std::shared_ptr<Registration>> registrations;
     {
         std::lock_guard lock(mutex_);
-        const std::weak_ptr<NSObject> who = observer;
-        const std::weak_ptr<NSObject> what = object;
-        auto keep = std::stable_partition(registrations_.begin(), registrations_.end(), [&](const auto& r) {
-            const bool hit = sameObject(r->observer, who) && (name.isEmpty() || r->name == name)
-                && (!object || sameObject(r->object, what));
-            return !hit;
-        });
-        for (auto it = keep; it != registrations_.end(); ++it) {
-            (*it)->removed = true;
-            gone.push_back(*it);
-        }
-        registrations_.erase(keep, registrations_.end());
+        registrations = registrations_;
     }
-}
-
-std::vector<std::shared_ptr<NSNotificationCenter::Registration>> NSNotificationCenter::snapshot() const
-{
-    std::lock_guard lock(mutex_);
-    return registrations_;
-}
-
-void NSNotificationCenter::postNotification(const std::shared_ptr<NSNotification>& notification)
-{
-    if (!notification)
-        return;
-    for (const auto& r : snapshot()) {
-        if (!r->matches(*notification))
-            continue;
-        if (r->block) {
-            // Copies, so that a block that removes its own observer stays alive while it runs.
-            const NSNotificationBlock block = r->block;
-            if (r->queue)
-                r->queue->addOperationAndWait([&] {
-                    if (!r->removed)
-                        block(notification);
-                });
-            else
-                block(notification);
-        } else if (id observer = r->observer.lock()) {
-            r->selector.performOn(observer.get(), notification);
-        }
-    }
+    for (const auto& r : registrations)
+        if (r->matches(*notification))
+            r->deliver(notification);
     std::lock_guard lock(mutex_);
     registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
                                         [](const auto& r) { return r->observer.expired(); }),
                          registrations_.end());
-}
-
-void NSNotificationCenter::postNotificationName(const NSNotificationName& name, const id& object,
-                                               const QVariantMap& userInfo)
-{
-    postNotification(NSNotification::notificationWithName(name, object, userInfo));
 }
 
 int NSNotificationCenter::observerCount() const

@@ -2,9 +2,6 @@
 
 #include "foundation/NSObject.h"
 
-#include <QString>
-#include <QVariantMap>
-
 #include <functional>
 #include <mutex>
 
@@ -16,27 +13,23 @@ using NSNotificationName = QString;
 
 class NSNotification : public NSObject {
 public:
-    NSNotification(NSNotificationName name, id object, QVariantMap userInfo = {});
-
-    static std::shared_ptr<NSNotification> notificationWithName(const NSNotificationName& name, const id& object,
-                                                                const QVariantMap& userInfo = {});
+    NSNotification(NSNotificationName name, id object) : name_(std::move(name)), object_(std::move(object)) {}
 
     NSNotificationName name() const { return name_; }
     id object() const { return object_; }
-    QVariantMap userInfo() const { return userInfo_; }
 
 private:
     NSNotificationName name_;
     id object_;
-    QVariantMap userInfo_;
 };
 
 using NSNotificationBlock = std::function<void(const std::shared_ptr<NSNotification>& notification)>;
 
-// Observers are held weakly and removed once gone; a block observer's token is
+// Observers are held weakly and dropped once gone; a block observer's token is
 // held until it is removed. An empty name or a null object matches every
-// notification, as nil does. Delivery is synchronous on the posting thread; a
-// block given the main queue runs on the GUI thread (the poster waits for it).
+// notification, as nil does. Delivery is synchronous on the posting thread
+// (any thread); a block given the main queue runs on the GUI thread, and the
+// poster waits for it.
 class NSNotificationCenter : public NSObject {
 public:
     static std::shared_ptr<NSNotificationCenter> defaultCenter();
@@ -46,19 +39,16 @@ public:
     id addObserverForName(const NSNotificationName& name, const id& object, const std::shared_ptr<NSOperationQueue>& queue,
                           NSNotificationBlock block);
     void removeObserver(const id& observer);
-    void removeObserver(const id& observer, const NSNotificationName& name, const id& object);
 
-    void postNotification(const std::shared_ptr<NSNotification>& notification);
-    void postNotificationName(const NSNotificationName& name, const id& object, const QVariantMap& userInfo = {});
+    void postNotificationName(const NSNotificationName& name, const id& object);
 
-    // How many registrations there are (stand-in; for tests).
+    // How many registrations there are, and removing them all (model reset).
     int observerCount() const;
-    // Removes every registration (model reset).
     void removeAllObservers();
 
 private:
     struct Registration;
-    std::vector<std::shared_ptr<Registration>> snapshot() const;
+    void add(std::shared_ptr<Registration> registration);
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;

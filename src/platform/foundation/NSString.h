@@ -6,8 +6,7 @@
 
 namespace quilvaron::foundation {
 
-// A string object, for the places that take any object (represented objects,
-// user info). Header-only.
+// A string object, for the places that take any object (represented objects).
 class NSString : public NSObject {
 public:
     explicit NSString(QString value = {}) : value_(std::move(value)) {}
@@ -15,8 +14,6 @@ public:
     static std::shared_ptr<NSString> fromQString(const QString& value) { return std::make_shared<NSString>(value); }
 
     QString toQString() const { return value_; }
-    bool isEqualToString(const QString& other) const { return value_ == other; }
-    NSUInteger length() const { return NSUInteger(value_.size()); }
     QString description() const override { return value_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace quilvaron::foundation {
+
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode)
 {
     if (!timer || !timer->isValid())
@@ -11,27 +12,19 @@ void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopM
     timer->scheduleInMode(mode);
 }
 
-NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats, Block block)
+NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats)
     : interval_(std::max(interval, 0.0001))
     , target_(std::move(target))
     , selector_(selector)
     , userInfo_(std::move(userInfo))
     , repeats_(repeats)
-    , block_(std::move(block))
 {
 }
-
-NSTimer::~NSTimer() = default;
 
 std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                         const id& userInfo, bool repeats)
 {
-    return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats, Block{});
-}
-
-std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block)
-{
-    return std::make_shared<NSTimer>(interval, nullptr, SEL(), nullptr, repeats, std::move(block));
+    return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats);
 }
 
 std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
@@ -42,28 +35,16 @@ std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval 
     return timer;
 }
 
-std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block)
-{
-    auto timer = timerWithTimeInterval(interval, repeats, std::move(block));
-    NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
-    return timer;
-}
-
 void NSTimer::scheduleInMode(const NSRunLoopMode& mode)
 {
     if (!modes_.contains(mode))
         modes_.append(mode);
-    if (ticker_)
-        return;
-    ticker_ = std::make_unique<RunLoopTicker>([this] { return onTimeout(); });
-    ticker_->start(interval_ * 1000.0);
+    if (!ticker_.isRunning())
+        ticker_.start(interval_);
 }
 
 bool NSTimer::onTimeout()
 {
-    if (!valid_)
-        return true;
-    // A timer waits out a mode it was not added for, then fires.
     if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
         return false;
     const auto keep = self<NSTimer>(); // the target may release this timer
@@ -77,14 +58,8 @@ void NSTimer::fire()
 {
     if (!valid_)
         return;
-    auto me = self<NSTimer>();
-    if (block_) {
-        const Block block = block_;
-        block(me);
-    } else {
-        const id target = target_;
-        selector_.performOn(target.get(), me);
-    }
+    const id target = target_; // the target may invalidate this timer
+    selector_.performOn(target.get(), self<NSTimer>());
 }
 
 void NSTimer::invalidate()
@@ -92,11 +67,9 @@ void NSTimer::invalidate()
     if (!valid_)
         return;
     valid_ = false;
-    if (ticker_)
-        ticker_->stop();
-    auto keep = self<NSTimer>();
+    ticker_.stop();
+    const auto keep = self<NSTimer>();
     target_.reset();
-    block_ = nullptr;
     userInfo_.reset();
     NSRunLoop::mainRunLoop()->releaseSource(this);
 }

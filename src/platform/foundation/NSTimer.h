@@ -1,41 +1,31 @@
 #pragma once
 
-#include "foundation/NSObject.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/RunLoopTicker.h"
-
-#include <QStringList>
-
-#include <functional>
+#include "foundation/RunLoopClock.h"
 
 namespace quilvaron::foundation {
 
 // A timer that sends its selector to its target (with itself as the sender)
-// once or repeatedly, while the run loop runs in one of the modes it was added
-// for. Like a display link it holds its target, and the run loop holds it,
-// until it is invalidated (a one-shot timer invalidates itself after firing).
+// once or repeatedly while the run loop runs in one of the modes it was added
+// for; a tick due in another mode waits for one of them.
+// The run loop holds it and it holds its target until it is invalidated (a
+// one-shot timer invalidates itself after firing).
 class NSTimer : public NSObject, public NSRunLoopSource {
 public:
-    using Block = std::function<void(const std::shared_ptr<NSTimer>& timer)>;
-
-    NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats, Block block);
-    ~NSTimer() override;
+    NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats);
 
     // Not yet on a run loop: add it with NSRunLoop::addTimer.
     static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                           const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block);
     // Already added to the main run loop in the default mode.
     static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
                                                                    SEL selector, const id& userInfo, bool repeats);
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, bool repeats, Block block);
 
     void fire();
     void invalidate() override;
     bool isValid() const { return valid_; }
     NSTimeInterval timeInterval() const { return interval_; }
     id userInfo() const { return userInfo_; }
-    QStringList runLoopModes() const { return modes_; }
 
     // Called by NSRunLoop::addTimer.
     void scheduleInMode(const NSRunLoopMode& mode);
@@ -48,10 +38,9 @@ private:
     SEL selector_;
     id userInfo_;
     bool repeats_;
-    Block block_;
     bool valid_ = true;
     QStringList modes_;
-    std::unique_ptr<RunLoopTicker> ticker_;
+    RunLoopTicker ticker_{[this] { return onTimeout(); }};
 };
 
 } // namespace quilvaron::foundation

@@ -1,7 +1,6 @@
 #include "quartz/CADisplayLink.h"
 
 #include "QuartzCounters.h"
-#include "quartz/CALayer.h"
 
 #include <algorithm>
 
@@ -13,8 +12,6 @@ CADisplayLink::CADisplayLink(foundation::id target, foundation::SEL selector, do
     , displayRate_(displayRate > 0 ? displayRate : 60.0)
 {
 }
-
-CADisplayLink::~CADisplayLink() = default;
 
 std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const foundation::id& target, foundation::SEL selector,
                                                                     double displayRate)
@@ -31,20 +28,8 @@ void CADisplayLink::addToRunLoop(const std::shared_ptr<foundation::NSRunLoop>& r
     if (!modes_.contains(mode))
         modes_.append(mode);
     runLoop->retainSource(self<CADisplayLink>());
-    if (!ticker_) {
-        ticker_ = std::make_unique<foundation::RunLoopTicker>([this] { return tick(); });
-        ticker_->start(1000.0 / rateInUse());
-    }
-}
-
-void CADisplayLink::removeFromRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode)
-{
-    modes_.removeAll(mode);
-    if (modes_.isEmpty()) {
-        ticker_.reset();
-        if (runLoop)
-            runLoop->releaseSource(this);
-    }
+    if (!ticker_.isRunning())
+        ticker_.start(duration());
 }
 
 void CADisplayLink::invalidate()
@@ -52,10 +37,9 @@ void CADisplayLink::invalidate()
     if (!valid_)
         return;
     valid_ = false;
-    if (ticker_)
-        ticker_->stop();
+    ticker_.stop();
     modes_.clear();
-    auto keep = self<CADisplayLink>();
+    const auto keep = self<CADisplayLink>();
     target_.reset();
     foundation::NSRunLoop::mainRunLoop()->releaseSource(this);
 }
@@ -65,13 +49,8 @@ void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
     if (range == range_)
         return;
     range_ = range;
-    if (ticker_ && ticker_->isRunning())
-        ticker_->start(1000.0 / rateInUse());
-}
-
-void CADisplayLink::setPaused(bool paused)
-{
-    paused_ = paused;
+    if (ticker_.isRunning())
+        ticker_.start(duration());
 }
 
 double CADisplayLink::rateInUse() const
@@ -80,26 +59,14 @@ double CADisplayLink::rateInUse() const
     return std::clamp(wanted, 1.0, 240.0);
 }
 
-double CADisplayLink::duration() const
-{
-    return 1.0 / rateInUse();
-}
-
-double CADisplayLink::targetTimestamp() const
-{
-    return timestamp_ + duration();
-}
-
 bool CADisplayLink::tick()
 {
-    if (!valid_ || paused_ || !foundation::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
-        return true; // a display link drops the ticks it cannot deliver
-    timestamp_ = CACurrentMediaTime();
-    // Locals: the target may release this link (the sender keeps it to the end).
-    const foundation::id target = target_;
-    const foundation::SEL selector = selector_;
-    const auto sender = self<CADisplayLink>();
-    selector.performOn(target.get(), sender);
+    if (valid_ && foundation::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_)) {
+        // Locals: the target may release this link (the sender keeps it to the end).
+        const foundation::id target = target_;
+        const auto sender = self<CADisplayLink>();
+        selector_.performOn(target.get(), sender);
+    }
     return true;
 }
 

@@ -4,10 +4,6 @@
 
 namespace quilvaron::quartz {
 
-CAMediaTimingFunction::CAMediaTimingFunction(float c1x, float c1y, float c2x, float c2y) : points_{c1x, c1y, c2x, c2y}
-{
-}
-
 std::shared_ptr<CAMediaTimingFunction> CAMediaTimingFunction::functionWithControlPoints(float c1x, float c1y, float c2x,
                                                                                         float c2y)
 {
@@ -16,37 +12,14 @@ std::shared_ptr<CAMediaTimingFunction> CAMediaTimingFunction::functionWithContro
 
 std::shared_ptr<CAMediaTimingFunction> CAMediaTimingFunction::functionWithName(const QString& name)
 {
-    if (name == kCAMediaTimingFunctionLinear)
-        return functionWithControlPoints(0.0f, 0.0f, 1.0f, 1.0f);
-    if (name == kCAMediaTimingFunctionEaseIn)
-        return functionWithControlPoints(0.42f, 0.0f, 1.0f, 1.0f);
-    if (name == kCAMediaTimingFunctionEaseOut)
-        return functionWithControlPoints(0.0f, 0.0f, 0.58f, 1.0f);
-    if (name == kCAMediaTimingFunctionEaseInEaseOut)
-        return functionWithControlPoints(0.42f, 0.0f, 0.58f, 1.0f);
-    if (name == kCAMediaTimingFunctionDefault)
-        return functionWithControlPoints(0.25f, 0.1f, 0.25f, 1.0f);
-    return nullptr;
+    return name == kCAMediaTimingFunctionEaseInEaseOut ? functionWithControlPoints(0.42f, 0.0f, 0.58f, 1.0f) : nullptr;
 }
 
 void CAMediaTimingFunction::getControlPointAtIndex(std::size_t index, float values[2]) const
 {
-    switch (index) {
-    case 0:
-        values[0] = values[1] = 0.0f;
-        break;
-    case 1:
-        values[0] = points_[0];
-        values[1] = points_[1];
-        break;
-    case 2:
-        values[0] = points_[2];
-        values[1] = points_[3];
-        break;
-    default:
-        values[0] = values[1] = 1.0f;
-        break;
-    }
+    const bool control = index == 1 || index == 2;
+    values[0] = control ? points_[2 * (index - 1)] : (index == 0 ? 0.0f : 1.0f);
+    values[1] = control ? points_[2 * (index - 1) + 1] : (index == 0 ? 0.0f : 1.0f);
 }
 
 QEasingCurve CAMediaTimingFunction::easingCurve() const

@@ -1,115 +1,44 @@
 #include "quartz/CATransaction.h"
 
-#include "quartz/CAMediaTimingFunction.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <vector>
 
 namespace quilvaron::quartz {
 namespace {
 
-struct Frame {
-    bool disableActions = false;
-    double duration = 0.25;
-    std::shared_ptr<CAMediaTimingFunction> timing;
-};
-
-struct Stack {
-    std::vector<Frame> explicitFrames;
-    Frame implicitFrame;
-    bool implicitResetPosted = false;
-};
-
-Stack& stack()
+// The disable-actions setting of each open transaction, innermost last.
+std::vector<bool>& open()
 {
-    thread_local Stack s;
-    return s;
-}
-
-// The implicit transaction ends with this turn of the event loop.
-Frame& implicitFrame()
-{
-    Stack& s = stack();
-    if (!s.implicitResetPosted && QCoreApplication::instance()) {
-        s.implicitResetPosted = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [] {
-                stack().implicitFrame = Frame{};
-                stack().implicitResetPosted = false;
-            },
-            Qt::QueuedConnection);
-    }
-    return s.implicitFrame;
-}
-
-Frame& current()
-{
-    Stack& s = stack();
-    return s.explicitFrames.empty() ? implicitFrame() : s.explicitFrames.back();
-}
-
-const Frame& currentForReading()
-{
-    const Stack& s = stack();
-    return s.explicitFrames.empty() ? s.implicitFrame : s.explicitFrames.back();
+    static std::vector<bool> transactions;
+    return transactions;
 }
 
 } // namespace
 
 void CATransaction::begin()
 {
-    // A nested transaction starts with the values of the one around it.
-    const Frame enclosing = currentForReading();
-    stack().explicitFrames.push_back(enclosing);
+    open().push_back(disableActions());
 }
 
 void CATransaction::commit()
 {
-    Stack& s = stack();
-    if (!s.explicitFrames.empty())
-        s.explicitFrames.pop_back();
-}
-
-void CATransaction::flush()
-{
+    if (!open().empty())
+        open().pop_back();
 }
 
 bool CATransaction::disableActions()
 {
-    return currentForReading().disableActions;
+    return !open().empty() && open().back();
 }
 
 void CATransaction::setDisableActions(bool disable)
 {
-    current().disableActions = disable;
-}
-
-double CATransaction::animationDuration()
-{
-    return currentForReading().duration;
-}
-
-void CATransaction::setAnimationDuration(double seconds)
-{
-    current().duration = seconds;
-}
-
-std::shared_ptr<CAMediaTimingFunction> CATransaction::animationTimingFunction()
-{
-    return currentForReading().timing;
-}
-
-void CATransaction::setAnimationTimingFunction(const std::shared_ptr<CAMediaTimingFunction>& function)
-{
-    current().timing = function;
+    if (!open().empty())
+        open().back() = disable;
 }
 
 int CATransaction::nestingLevel()
 {
-    return int(stack().explicitFrames.size());
+    return int(open().size());
 }
 
 } // namespace quilvaron::quartz

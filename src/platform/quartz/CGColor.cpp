@@ -7,26 +7,6 @@ CGColorRef CGColorCreateSRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat a
     return std::make_shared<const CGColor>(QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)));
 }
 
-CGColorRef CGColorCreateGenericGray(CGFloat gray, CGFloat alpha)
-{
-    return CGColorCreateSRGB(gray, gray, gray, alpha);
-}
-
-CGColorRef CGColorRetain(const CGColorRef& color)
-{
-    return color;
-}
-
-void CGColorRelease(CGColorRef& color)
-{
-    color.reset();
-}
-
-CGFloat CGColorGetAlpha(const CGColorRef& color)
-{
-    return color ? color->qColor().alphaF() : 0.0;
-}
-
 bool CGColorEqualToColor(const CGColorRef& a, const CGColorRef& b)
 {
     if (!a || !b)

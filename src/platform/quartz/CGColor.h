@@ -21,10 +21,6 @@ private:
 using CGColorRef = std::shared_ptr<const CGColor>;
 
 CGColorRef CGColorCreateSRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
-CGColorRef CGColorCreateGenericGray(CGFloat gray, CGFloat alpha);
-CGColorRef CGColorRetain(const CGColorRef& color);
-void CGColorRelease(CGColorRef& color);
-CGFloat CGColorGetAlpha(const CGColorRef& color);
 bool CGColorEqualToColor(const CGColorRef& a, const CGColorRef& b);
 
 } // namespace quilvaron::quartz

@@ -4,7 +4,7 @@
 
 namespace quilvaron::quartz {
 
-CGColorSpace::CGColorSpace(QString name, CGColorSpaceModel model) : name_(std::move(name)), model_(model)
+CGColorSpace::CGColorSpace(QString name) : name_(std::move(name))
 {
     ++counters().liveColorSpaces;
 }
@@ -16,21 +16,7 @@ CGColorSpace::~CGColorSpace()
 
 CGColorSpaceRef CGColorSpaceCreateWithName(const QString& name)
 {
-    if (name == kCGColorSpaceSRGB || name == kCGColorSpaceLinearSRGB || name == kCGColorSpaceDisplayP3)
-        return std::make_shared<CGColorSpace>(name, kCGColorSpaceModelRGB);
-    if (name == kCGColorSpaceGenericGrayGamma2_2)
-        return std::make_shared<CGColorSpace>(name, kCGColorSpaceModelMonochrome);
-    return nullptr;
-}
-
-CGColorSpaceRef CGColorSpaceCreateDeviceRGB()
-{
-    return std::make_shared<CGColorSpace>(QString(), kCGColorSpaceModelRGB);
-}
-
-CGColorSpaceRef CGColorSpaceRetain(const CGColorSpaceRef& space)
-{
-    return space;
+    return name == kCGColorSpaceSRGB ? std::make_shared<CGColorSpace>(name) : nullptr;
 }
 
 void CGColorSpaceRelease(CGColorSpaceRef& space)
@@ -41,23 +27,6 @@ void CGColorSpaceRelease(CGColorSpaceRef& space)
 QString CGColorSpaceGetName(const CGColorSpaceRef& space)
 {
     return space ? space->name() : QString();
-}
-
-CGColorSpaceModel CGColorSpaceGetModel(const CGColorSpaceRef& space)
-{
-    return space ? space->model() : kCGColorSpaceModelUnknown;
-}
-
-std::size_t CGColorSpaceGetNumberOfComponents(const CGColorSpaceRef& space)
-{
-    switch (CGColorSpaceGetModel(space)) {
-    case kCGColorSpaceModelRGB:
-        return 3;
-    case kCGColorSpaceModelMonochrome:
-        return 1;
-    default:
-        return 0;
-    }
 }
 
 } // namespace quilvaron::quartz

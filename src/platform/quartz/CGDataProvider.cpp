@@ -11,7 +11,6 @@ CGDataProvider::CGDataProvider(void* info, const void* data, std::size_t size, C
     , release_(release)
 {
     ++counters().liveDataProviders;
-    ++counters().createdDataProviders;
 }
 
 CGDataProvider::~CGDataProvider()
@@ -29,21 +28,9 @@ CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, std
     return std::make_shared<CGDataProvider>(info, data, size, releaseData);
 }
 
-CGDataProviderRef CGDataProviderRetain(const CGDataProviderRef& provider)
-{
-    return provider;
-}
-
 void CGDataProviderRelease(CGDataProviderRef& provider)
 {
     provider.reset();
-}
-
-QByteArray CGDataProviderCopyData(const CGDataProviderRef& provider)
-{
-    if (!provider)
-        return {};
-    return QByteArray(static_cast<const char*>(provider->data()), qsizetype(provider->size()));
 }
 
 } // namespace quilvaron::quartz

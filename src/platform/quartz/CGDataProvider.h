@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <cstddef>
 #include <memory>
 
@@ -34,9 +32,6 @@ using CGDataProviderRef = std::shared_ptr<CGDataProvider>;
 // Null when data is null (or creation is made to fail, see QuartzModel).
 CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, std::size_t size,
                                                CGDataProviderReleaseDataCallback releaseData);
-CGDataProviderRef CGDataProviderRetain(const CGDataProviderRef& provider);
 void CGDataProviderRelease(CGDataProviderRef& provider);
-// A copy of the bytes.
-QByteArray CGDataProviderCopyData(const CGDataProviderRef& provider);
 
 } // namespace quilvaron::quartz

@@ -2,8 +2,6 @@
 
 // Core Graphics geometry in points, origin at the bottom left, y upwards.
 
-#include <QRectF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -29,12 +27,6 @@ struct CGRect {
     friend bool operator==(const CGRect&, const CGRect&) = default;
 };
 
-inline constexpr CGPoint CGPointZero{};
-inline constexpr CGSize CGSizeZero{};
-inline constexpr CGRect CGRectZero{};
-
-inline CGPoint CGPointMake(CGFloat x, CGFloat y) { return {x, y}; }
-inline CGSize CGSizeMake(CGFloat width, CGFloat height) { return {width, height}; }
 inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat width, CGFloat height) { return {{x, y}, {width, height}}; }
 
 inline CGFloat CGRectGetMinX(const CGRect& r) { return std::min(r.origin.x, r.origin.x + r.size.width); }
@@ -51,10 +43,6 @@ inline CGRect CGRectStandardize(const CGRect& r)
     return CGRectMake(CGRectGetMinX(r), CGRectGetMinY(r), CGRectGetWidth(r), CGRectGetHeight(r));
 }
 
-inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width == 0 || r.size.height == 0; }
-
-inline bool CGRectEqualToRect(const CGRect& a, const CGRect& b) { return CGRectStandardize(a) == CGRectStandardize(b); }
-
 // The point lies in the rectangle: minimum edges inclusive, maximum edges exclusive.
 inline bool CGRectContainsPoint(const CGRect& r, const CGPoint& p)
 {
@@ -64,7 +52,7 @@ inline bool CGRectContainsPoint(const CGRect& r, const CGPoint& p)
 // The rectangles share an area; an empty rectangle intersects nothing.
 inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b)
 {
-    if (CGRectIsEmpty(a) || CGRectIsEmpty(b))
+    if (a.size.width == 0 || a.size.height == 0 || b.size.width == 0 || b.size.height == 0)
         return false;
     return CGRectGetMinX(a) < CGRectGetMaxX(b) && CGRectGetMinX(b) < CGRectGetMaxX(a)
         && CGRectGetMinY(a) < CGRectGetMaxY(b) && CGRectGetMinY(b) < CGRectGetMaxY(a);
@@ -73,19 +61,6 @@ inline bool CGRectIntersectsRect(const CGRect& a, const CGRect& b)
 inline CGRect CGRectOffset(const CGRect& r, CGFloat dx, CGFloat dy)
 {
     return CGRectMake(r.origin.x + dx, r.origin.y + dy, r.size.width, r.size.height);
-}
-
-inline CGRect CGRectInset(const CGRect& r, CGFloat dx, CGFloat dy)
-{
-    const CGRect s = CGRectStandardize(r);
-    return CGRectMake(s.origin.x + dx, s.origin.y + dy, s.size.width - 2 * dx, s.size.height - 2 * dy);
-}
-
-// The same rectangle as a QRectF in the same coordinates (no flip).
-inline QRectF toQRectF(const CGRect& r)
-{
-    const CGRect s = CGRectStandardize(r);
-    return QRectF(s.origin.x, s.origin.y, s.size.width, s.size.height);
 }
 
 } // namespace quilvaron::quartz

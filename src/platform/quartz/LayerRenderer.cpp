@@ -14,8 +14,7 @@ constexpr double kKappa = 0.5522847498;
 QPainterPath cornerPath(const CGRect& r, CGFloat radius, CACornerMask corners)
 {
     const double x0 = CGRectGetMinX(r), x1 = CGRectGetMaxX(r), y0 = CGRectGetMinY(r), y1 = CGRectGetMaxY(r);
-    const double limit = std::min(x1 - x0, y1 - y0) / 2;
-    const double rr = std::clamp(radius, 0.0, std::max(0.0, limit));
+    const double rr = std::clamp(radius, 0.0, std::max(0.0, std::min(x1 - x0, y1 - y0) / 2));
     auto at = [&](CACornerMask corner) { return (corners & corner) ? rr : 0.0; };
     const double a = at(kCALayerMinXMinYCorner), b = at(kCALayerMaxXMinYCorner), c = at(kCALayerMaxXMaxYCorner),
                  d = at(kCALayerMinXMaxYCorner);
@@ -37,94 +36,49 @@ QPainterPath cornerPath(const CGRect& r, CGFloat radius, CACornerMask corners)
     return path;
 }
 
-void drawImage(QPainter& painter, const CGRect& target, const CGImageRef& image, bool yUp, double opacity)
+// The layer's image over its bounds (resize gravity) or at its size in points
+// in the middle of them (centre gravity).
+void drawContents(const CALayer& layer, QPainter& painter, bool yUp)
 {
-    if (!image || opacity <= 0)
+    const CGImageRef& image = layer.contents();
+    if (!image)
         return;
-    const QImage pixels = image->qImage();
+    const CGRect b = layer.bounds();
+    QRectF target(0, 0, b.size.width, b.size.height);
+    if (layer.contentsGravity() == kCAGravityCenter) {
+        const QSizeF size(double(CGImageGetWidth(image)), double(CGImageGetHeight(image)));
+        target.setSize(size / layer.contentsScale());
+        target.moveCenter(QPointF(b.size.width / 2, b.size.height / 2));
+    }
     painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    if (image->shouldInterpolate())
+    if (image->layout().shouldInterpolate)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (yUp) {
         // Image rows run from the top down: undo the flip for the picture.
-        painter.translate(target.origin.x, target.origin.y + target.size.height);
+        painter.translate(0, target.top() + target.bottom());
         painter.scale(1, -1);
-        painter.drawImage(QRectF(0, 0, target.size.width, target.size.height), pixels);
-    } else {
-        painter.drawImage(toQRectF(target), pixels);
     }
+    painter.drawImage(target, image->qImage());
     painter.restore();
 }
 
-void drawContents(const CALayer& layer, const CALayer::Presentation& p, QPainter& painter, bool yUp)
-{
-    const double scale = layer.contentsScale();
-    auto draw = [&](const CGImageRef& image, double opacity) {
-        if (!image)
-            return;
-        const CGSize size = CGSizeMake(double(CGImageGetWidth(image)) / scale, double(CGImageGetHeight(image)) / scale);
-        drawImage(painter, contentsRect(p.bounds, size, layer.contentsGravity(), yUp), image, yUp, opacity);
-    };
-    if (p.fadingContents) {
-        draw(p.fadingContents, 1.0 - p.contentsProgress);
-        draw(p.contents, p.contentsProgress);
-    } else {
-        draw(p.contents, 1.0);
-    }
-}
-
 } // namespace
-
-CGRect contentsRect(const CGRect& bounds, const CGSize& size, const CALayerContentsGravity& gravity, bool yUp)
-{
-    const CGRect b = CGRectStandardize(bounds);
-    double w = size.width, h = size.height;
-    if (gravity == kCAGravityResize)
-        return b;
-    if (gravity == kCAGravityResizeAspect || gravity == kCAGravityResizeAspectFill) {
-        if (w <= 0 || h <= 0)
-            return b;
-        const double sx = b.size.width / w, sy = b.size.height / h;
-        const double s = gravity == kCAGravityResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
-        w *= s;
-        h *= s;
-    }
-    const bool left = gravity == kCAGravityLeft || gravity == kCAGravityTopLeft || gravity == kCAGravityBottomLeft;
-    const bool right = gravity == kCAGravityRight || gravity == kCAGravityTopRight || gravity == kCAGravityBottomRight;
-    const bool top = gravity == kCAGravityTop || gravity == kCAGravityTopLeft || gravity == kCAGravityTopRight;
-    const bool bottom = gravity == kCAGravityBottom || gravity == kCAGravityBottomLeft || gravity == kCAGravityBottomRight;
-    const double x = left ? b.origin.x : right ? CGRectGetMaxX(b) - w : CGRectGetMidX(b) - w / 2;
-    // "Top" is the maximum y edge when y points up, the minimum edge otherwise.
-    const double minEdge = b.origin.y, maxEdge = CGRectGetMaxY(b) - h;
-    double y = CGRectGetMidY(b) - h / 2;
-    if (top)
-        y = yUp ? maxEdge : minEdge;
-    else if (bottom)
-        y = yUp ? minEdge : maxEdge;
-    return CGRectMake(x, y, w, h);
-}
 
 void renderLayer(const CALayer& layer, QPainter& painter, const LayerRenderContext& context)
 {
     if (layer.isHidden())
         return;
-    const CALayer::Presentation p = layer.presentation();
-    if (p.opacity <= 0)
-        return;
     painter.save();
-    painter.setOpacity(painter.opacity() * p.opacity);
-    const CGRect frame = p.frame();
-    painter.translate(frame.origin.x - p.bounds.origin.x, frame.origin.y - p.bounds.origin.y);
-    const QPainterPath shape = cornerPath(p.bounds, p.cornerRadius, layer.maskedCorners());
-    if (p.backgroundColor && p.backgroundColor->qColor().alpha() > 0)
-        painter.fillPath(shape, p.backgroundColor->qColor());
+    painter.translate(layer.frame().origin.x, layer.frame().origin.y);
+    const QPainterPath shape = cornerPath(layer.bounds(), layer.cornerRadius(), layer.maskedCorners());
+    if (const CGColorRef& background = layer.backgroundColor(); background && background->qColor().alpha() > 0)
+        painter.fillPath(shape, background->qColor());
     if (layer.masksToBounds())
         painter.setClipPath(shape, Qt::IntersectClip);
     if (context.drawnLayer == &layer && context.drawContents)
-        context.drawContents(painter, p.bounds);
+        context.drawContents(painter, layer.bounds());
     else
-        drawContents(layer, p, painter, context.yUp);
+        drawContents(layer, painter, context.yUp);
     for (const auto& sublayer : layer.sublayers())
         renderLayer(*sublayer, painter, context);
     painter.restore();
@@ -161,14 +115,6 @@ QImage renderLayerToImage(const CALayer& layer, double scale)
     renderLayer(layer, painter);
     painter.end();
     return image;
-}
-
-bool layerTreeIsAnimating(const CALayer& layer)
-{
-    if (!layer.animationKeys().isEmpty())
-        return true;
-    const auto sublayers = layer.sublayers();
-    return std::any_of(sublayers.begin(), sublayers.end(), [](const auto& l) { return layerTreeIsAnimating(*l); });
 }
 
 } // namespace quilvaron::quartz

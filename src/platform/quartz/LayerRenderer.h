@@ -20,8 +20,8 @@ struct LayerRenderContext {
     std::function<void(QPainter& painter, const CGRect& bounds)> drawContents;
 };
 
-// Paints the layer and its sublayers as they are presented now. The painter's
-// coordinates are those of the layer's superlayer, in points.
+// Paints the layer and its sublayers. The painter's coordinates are those of
+// the layer's superlayer, in points.
 void renderLayer(const CALayer& layer, QPainter& painter, const LayerRenderContext& context = {});
 
 // Paints a root layer into a widget-style painter (origin top left, y down)
@@ -29,14 +29,8 @@ void renderLayer(const CALayer& layer, QPainter& painter, const LayerRenderConte
 void renderRootLayer(const CALayer& root, QPainter& painter, double heightPt, bool flipped,
                      const LayerRenderContext& context = {});
 
-// The layer's bounds as an image at the given scale (pixels per point),
+// The layer's frame as an image at the given scale (pixels per point),
 // transparent where nothing is drawn.
 QImage renderLayerToImage(const CALayer& layer, double scale = 1.0);
-
-// Whether any layer in the tree is part way through an animation.
-bool layerTreeIsAnimating(const CALayer& layer);
-
-// Where gravity places contents of the given size (points) in bounds.
-CGRect contentsRect(const CGRect& bounds, const CGSize& contentsSize, const CALayerContentsGravity& gravity, bool yUp);
 
 } // namespace quilvaron::quartz

@@ -1,14 +1,17 @@
 #pragma once
 
 // The Core Animation and Core Graphics stand-in: layers, transactions, display
-// links, colour spaces, colours, data providers over caller-owned bytes, images.
+// links, the sRGB colour space, colours, data providers over caller-owned bytes,
+// images in the one layout drawn here.
 //
 // Ownership: Core Graphics references (CGImageRef, CGDataProviderRef,
 // CGColorSpaceRef, CGColorRef) are std::shared_ptr; CG...Release(ref) drops the
 // reference held in that variable and nulls it. Layers and display links are
-// objects of the AppKit stand-in's object root (appkit/NSObject.h): made with
-// std::make_shared, held by std::shared_ptr; a layer holds its sublayers and its
-// contents. Everything runs on the GUI thread. Control: quartz/QuartzModel.h.
+// objects of the Foundation stand-in's object root (foundation/NSObject.h):
+// made with std::make_shared, held by std::shared_ptr; a layer holds its
+// sublayers and its contents. Everything runs on the GUI thread. Control:
+// quartz/QuartzModel.h, and foundation/FoundationModel.h for the display
+// links' clock.
 
 #include "quartz/CADisplayLink.h"
 #include "quartz/CALayer.h"

@@ -9,7 +9,6 @@ namespace quilvaron::quartz {
 struct QuartzCounters {
     std::atomic<int> liveColorSpaces{0};
     std::atomic<int> liveDataProviders{0};
-    std::atomic<int> createdDataProviders{0};
     std::atomic<int> liveImages{0};
     std::atomic<int> createdImages{0};
     std::atomic<bool> failDataProviders{false};

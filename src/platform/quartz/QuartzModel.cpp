@@ -17,7 +17,6 @@ void QuartzModel::reset()
     c.failDataProviders = false;
     c.failImages = false;
     c.failDisplayLinks = false;
-    c.createdDataProviders = 0;
     c.createdImages = 0;
 }
 
@@ -26,7 +25,6 @@ void QuartzModel::setImageCreationFails(bool fails) { counters().failImages = fa
 void QuartzModel::setDisplayLinksAvailable(bool available) { counters().failDisplayLinks = !available; }
 
 int QuartzModel::liveDataProviders() { return counters().liveDataProviders; }
-int QuartzModel::createdDataProviders() { return counters().createdDataProviders; }
 int QuartzModel::liveImages() { return counters().liveImages; }
 int QuartzModel::createdImages() { return counters().createdImages; }
 int QuartzModel::liveColorSpaces() { return counters().liveColorSpaces; }

@@ -2,7 +2,8 @@
 
 // Control and inspection of the Core Animation and Core Graphics stand-in, for
 // tests and development runs: make creation fail, count live objects, look at
-// what an image or a layer shows.
+// what an image or a layer shows. The display links run on the run loop's
+// clock, which foundation/FoundationModel.h drives.
 
 #include "quartz/CALayer.h"
 #include "quartz/CGImage.h"
@@ -22,7 +23,6 @@ public:
     static void setDisplayLinksAvailable(bool available);
 
     static int liveDataProviders();
-    static int createdDataProviders();
     static int liveImages();
     static int createdImages();
     static int liveColorSpaces();

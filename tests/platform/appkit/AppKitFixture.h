@@ -44,11 +44,6 @@ public:
         names.append(notification->name());
         lastObject = notification->object();
     }
-    void fired(const std::shared_ptr<NSTimer>& timer)
-    {
-        ++calls;
-        lastSender = timer;
-    }
 
     int calls = 0;
     id lastSender;

@@ -60,7 +60,6 @@ TEST_F(CGImageTest, AnImageReadsTheCallersBytesInPlace)
     EXPECT_EQ(CGImageGetBitsPerPixel(image), 32u);
     EXPECT_EQ(CGImageGetBytesPerRow(image), std::size_t(source.bytesPerLine()));
     EXPECT_EQ(CGImageGetBitmapInfo(image), 0x2002u);
-    EXPECT_EQ(CGImageGetAlphaInfo(image), kCGImageAlphaPremultipliedFirst);
     EXPECT_EQ(QuartzModel::bytesOf(CGImageGetDataProvider(image)), source.constBits());
 
     const QImage shown = QuartzModel::pixelsOf(image);
@@ -111,9 +110,13 @@ TEST_F(CGImageTest, InconsistentOrUnsupportedDescriptionsGiveNoImage)
         {"rows shorter than a line", 4, 2, 8, 32, 12, 0x2002, true},
         {"more rows than bytes", 4, 5, 8, 32, 16, 0x2002, true},
         {"no colour space", 4, 2, 8, 32, 16, 0x2002, false},
-        {"16 bits per component", 2, 2, 16, 64, 16, kCGImageAlphaPremultipliedLast, true},
-        {"alpha last in little-endian words", 4, 2, 8, 32, 16, kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedLast, true},
-        {"float components", 4, 2, 8, 32, 16, kCGBitmapFloatComponents | 0x2002, true},
+        // Layouts other than the one drawn here.
+        {"16 bits per component", 2, 2, 16, 64, 16, 0x2002, true},
+        {"24 bits per pixel", 4, 2, 8, 24, 16, 0x2002, true},
+        {"alpha last in little-endian words", 4, 2, 8, 32, 16, 0x2001, true},
+        {"premultiplied alpha first, default byte order", 4, 2, 8, 32, 16, 0x0002, true},
+        {"padding first instead of alpha", 4, 2, 8, 32, 16, 0x2006, true},
+        {"float components", 4, 2, 8, 32, 16, 0x2102, true},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(CGImageCreate(c.width, c.height, c.bitsPerComponent, c.bitsPerPixel, c.bytesPerRow,
@@ -124,29 +127,14 @@ TEST_F(CGImageTest, InconsistentOrUnsupportedDescriptionsGiveNoImage)
     EXPECT_EQ(QuartzModel::liveImages(), 0);
 }
 
-TEST_F(CGImageTest, EachSupportedLayoutReadsItsBytesInTheirOrder)
+TEST_F(CGImageTest, TheDrawnLayoutReadsBlueGreenRedAlphaBytes)
 {
-    struct Case {
-        const char* what;
-        CGBitmapInfo info;
-        std::array<unsigned char, 4> bytes;
-        QColor expected;
-    };
-    const Case cases[] = {
-        {"premultiplied alpha first, 32-bit little", kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst,
-         {30, 20, 10, 255}, QColor(10, 20, 30, 255)},
-        {"padding first, 32-bit little", kCGBitmapByteOrder32Little | kCGImageAlphaNoneSkipFirst, {30, 20, 10, 0},
-         QColor(10, 20, 30, 255)},
-        {"alpha last, default order", kCGImageAlphaLast, {10, 20, 30, 255}, QColor(10, 20, 30, 255)},
-        {"premultiplied alpha last, 32-bit big", kCGBitmapByteOrder32Big | kCGImageAlphaPremultipliedLast,
-         {10, 20, 30, 255}, QColor(10, 20, 30, 255)},
-    };
-    for (const Case& c : cases) {
-        CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, c.bytes.data(), c.bytes.size(), nullptr);
-        CGImageRef image = CGImageCreate(1, 1, 8, 32, 4, srgb, c.info, provider, nullptr, false, kCGRenderingIntentDefault);
-        ASSERT_TRUE(image) << c.what;
-        EXPECT_EQ(QuartzModel::pixelsOf(image).pixelColor(0, 0), c.expected) << c.what;
-    }
+    const std::array<unsigned char, 4> bytes{30, 20, 10, 255};
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, bytes.data(), bytes.size(), nullptr);
+    CGImageRef image = CGImageCreate(1, 1, 8, 32, 4, srgb, kCGBitmapByteOrder32Little | kCGImageAlphaPremultipliedFirst,
+                                     provider, nullptr, false, kCGRenderingIntentDefault);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(QuartzModel::pixelsOf(image).pixelColor(0, 0), QColor(10, 20, 30, 255));
 }
 
 TEST_F(CGImageTest, CreationCanBeMadeToFail)
@@ -165,8 +153,8 @@ TEST_F(CGImageTest, CreationCanBeMadeToFail)
 TEST_F(CGImageTest, ColourSpacesAreMadeByNameAndReleasedByReference)
 {
     EXPECT_EQ(CGColorSpaceGetName(srgb), kCGColorSpaceSRGB);
-    EXPECT_EQ(CGColorSpaceGetNumberOfComponents(srgb), 3u);
-    EXPECT_FALSE(CGColorSpaceCreateWithName(QStringLiteral("kCGColorSpaceNoSuchThing")));
+    for (const char* other : {"kCGColorSpaceDisplayP3", "kCGColorSpaceNoSuchThing"})
+        EXPECT_FALSE(CGColorSpaceCreateWithName(QString::fromLatin1(other))) << other;
     const int live = QuartzModel::liveColorSpaces();
     CGColorSpaceRelease(srgb);
     EXPECT_FALSE(srgb);

@@ -1,12 +1,15 @@
+#include "foundation/FoundationModel.h"
 #include "foundation/NSRunLoop.h"
 #include "quartz/CADisplayLink.h"
 #include "quartz/QuartzModel.h"
 
-#include <QTest>
+#include "Eventually.h"
+
 #include <gtest/gtest.h>
 
 using namespace quilvaron;
 using namespace quilvaron::quartz;
+using foundation::FoundationModel;
 using foundation::NSRunLoop;
 
 namespace {
@@ -35,11 +38,19 @@ public:
     std::shared_ptr<CADisplayLink> held;
 };
 
+// The links run on manual time unless a test says otherwise; times advanced
+// fall between two beats, so that no tick sits on the edge.
 class DisplayLinkTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        FoundationModel::reset();
+        QuartzModel::reset();
+        FoundationModel::setManualTime(true);
+    }
     void TearDown() override
     {
-        NSRunLoop::mainRunLoop()->invalidateAllSources();
+        FoundationModel::reset();
         QuartzModel::reset();
     }
 
@@ -55,38 +66,43 @@ protected:
 
 } // namespace
 
-TEST_F(DisplayLinkTest, TicksAtAboutThePreferredRate)
+TEST_F(DisplayLinkTest, TicksAtThePreferredRate)
 {
     auto slow = std::make_shared<Clock>();
     auto fast = std::make_shared<Clock>();
     auto slowLink = running(slow, 20);
     auto fastLink = running(fast, 100);
-    QTest::qWait(500);
-    // About 10 and 50 ticks; generous bounds for a loaded machine.
-    EXPECT_GE(slow->ticks, 5);
-    EXPECT_LE(slow->ticks, 13);
-    EXPECT_GE(fast->ticks, 25);
-    EXPECT_LE(fast->ticks, 60);
-    EXPECT_GT(fast->ticks, 2 * slow->ticks);
+    FoundationModel::advance(0.505);
+    EXPECT_EQ(slow->ticks, 10);
+    EXPECT_EQ(fast->ticks, 50);
     EXPECT_EQ(fast->sender, fastLink);
     EXPECT_DOUBLE_EQ(fastLink->rateInUse(), 100.0);
+    EXPECT_DOUBLE_EQ(slowLink->duration(), 0.05);
+}
+
+TEST_F(DisplayLinkTest, WithoutAPreferredRateItTicksAtTheDisplaysRate)
+{
+    auto clock = std::make_shared<Clock>();
+    auto link = CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step), 30.0);
+    link->addToRunLoop(NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
+    FoundationModel::advance(1.01);
+    EXPECT_EQ(clock->ticks, 30);
 }
 
 TEST_F(DisplayLinkTest, TicksOnlyOnceAddedToARunLoopAndNeverAfterInvalidate)
 {
     auto clock = std::make_shared<Clock>();
     auto link = CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step));
-    QTest::qWait(60);
+    FoundationModel::advance(0.1);
     EXPECT_EQ(clock->ticks, 0);
     link->addToRunLoop(NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
     EXPECT_TRUE(NSRunLoop::mainRunLoop()->holdsSource(link.get()));
-    QTest::qWait(100);
-    EXPECT_GT(clock->ticks, 0);
+    FoundationModel::advance(0.11); // 60 per second
+    EXPECT_EQ(clock->ticks, 6);
     link->invalidate();
     EXPECT_FALSE(NSRunLoop::mainRunLoop()->holdsSource(link.get()));
-    const int ticks = clock->ticks;
-    QTest::qWait(60);
-    EXPECT_EQ(clock->ticks, ticks);
+    FoundationModel::advance(0.1);
+    EXPECT_EQ(clock->ticks, 6);
 }
 
 TEST_F(DisplayLinkTest, HoldsItsTargetUntilInvalidated)
@@ -100,32 +116,21 @@ TEST_F(DisplayLinkTest, HoldsItsTargetUntilInvalidated)
     EXPECT_TRUE(watch.expired());
 }
 
-TEST_F(DisplayLinkTest, ALinkOfTheDefaultModeWaitsWhileTheRunLoopTracksAMenu)
+TEST_F(DisplayLinkTest, ALinkOfTheDefaultModeDropsItsTicksWhileTheRunLoopTracksAMenu)
 {
     auto defaultOnly = std::make_shared<Clock>();
     auto common = std::make_shared<Clock>();
-    auto a = running(defaultOnly, 60, foundation::NSDefaultRunLoopMode);
-    auto b = running(common, 60, foundation::NSRunLoopCommonModes);
+    auto a = running(defaultOnly, 50, foundation::NSDefaultRunLoopMode);
+    auto b = running(common, 50, foundation::NSRunLoopCommonModes);
     {
         NSRunLoop::ModeScope tracking(foundation::NSEventTrackingRunLoopMode);
-        QTest::qWait(120);
+        FoundationModel::advance(0.11);
     }
     EXPECT_EQ(defaultOnly->ticks, 0);
-    EXPECT_GT(common->ticks, 0);
-    QTest::qWait(120);
-    EXPECT_GT(defaultOnly->ticks, 0);
-}
-
-TEST_F(DisplayLinkTest, APausedLinkDoesNotTick)
-{
-    auto clock = std::make_shared<Clock>();
-    auto link = running(clock, 60);
-    link->setPaused(true);
-    QTest::qWait(80);
-    EXPECT_EQ(clock->ticks, 0);
-    link->setPaused(false);
-    QTest::qWait(80);
-    EXPECT_GT(clock->ticks, 0);
+    EXPECT_EQ(common->ticks, 5);
+    FoundationModel::advance(0.1); // the dropped ticks do not come late
+    EXPECT_EQ(defaultOnly->ticks, 5);
+    EXPECT_EQ(common->ticks, 10);
 }
 
 TEST_F(DisplayLinkTest, ATargetMayInvalidateAndReleaseTheLinkInItsTick)
@@ -136,9 +141,10 @@ TEST_F(DisplayLinkTest, ATargetMayInvalidateAndReleaseTheLinkInItsTick)
     link->addToRunLoop(NSRunLoop::mainRunLoop(), foundation::NSRunLoopCommonModes);
     std::weak_ptr<CADisplayLink> watch = link;
     link.reset();
-    QTest::qWait(100);
+    FoundationModel::advance(0.1);
     EXPECT_EQ(clock->ticks, 1);
     EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
 }
 
 TEST_F(DisplayLinkTest, WithoutDisplayLinksNoneIsMade)
@@ -148,13 +154,35 @@ TEST_F(DisplayLinkTest, WithoutDisplayLinksNoneIsMade)
     EXPECT_FALSE(CADisplayLink::displayLinkWithTarget(clock, foundation::SEL(&Clock::step)));
 }
 
-TEST_F(DisplayLinkTest, ARateChangeTakesEffectWhileRunning)
+TEST_F(DisplayLinkTest, ARateChangeTakesEffectAtOnceWhileRunning)
 {
     auto clock = std::make_shared<Clock>();
     auto link = running(clock, 15);
-    EXPECT_DOUBLE_EQ(link->duration(), 1.0 / 15);
+    FoundationModel::advance(0.05); // before the first tick at 15 per second
     link->setPreferredFrameRateRange(CAFrameRateRangeMake(120, 120, 120));
     EXPECT_DOUBLE_EQ(link->rateInUse(), 120.0);
-    QTest::qWait(200);
-    EXPECT_GT(clock->ticks, 10);
+    FoundationModel::advance(0.104);
+    EXPECT_EQ(clock->ticks, 12);
+}
+
+TEST_F(DisplayLinkTest, SwitchingToManualTimeRestartsARunningLinkAPeriodFromNow)
+{
+    FoundationModel::setManualTime(false);
+    auto clock = std::make_shared<Clock>();
+    auto link = running(clock, 50);
+    FoundationModel::setManualTime(true);
+    const int before = clock->ticks;
+    FoundationModel::advance(0.019);
+    EXPECT_EQ(clock->ticks, before);
+    FoundationModel::advance(0.002);
+    EXPECT_EQ(clock->ticks, before + 1);
+}
+
+TEST_F(DisplayLinkTest, OnRealTimeALinkTicksByItself)
+{
+    FoundationModel::setManualTime(false);
+    auto clock = std::make_shared<Clock>();
+    auto link = running(clock, 120);
+    ASSERT_EVENTUALLY(clock->ticks >= 3, 10000);
+    EXPECT_EQ(clock->sender, link);
 }

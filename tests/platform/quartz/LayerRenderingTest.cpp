@@ -1,6 +1,4 @@
 #include "quartz/CALayer.h"
-#include "quartz/CATransaction.h"
-#include "quartz/LayerRenderer.h"
 #include "quartz/QuartzModel.h"
 
 #include <QImage>
@@ -10,19 +8,8 @@ using namespace quilvaron::quartz;
 
 namespace {
 
-// Layers here are changed without implicit animations, so that what is
-// rendered is the model value at once.
-class LayerRenderingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        CATransaction::begin();
-        CATransaction::setDisableActions(true);
-    }
-    void TearDown() override { CATransaction::commit(); }
-
-    CGColorSpaceRef srgb = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
-};
+// Layers never animate: what is rendered is what was set.
+class LayerRenderingTest : public ::testing::Test {};
 
 // A solid image of w x h pixels, kept alive by the caller.
 struct Picture {
@@ -39,6 +26,18 @@ struct Picture {
     CGImageRef image;
 };
 
+// A layer of width x height points that shows the picture.
+std::shared_ptr<CALayer> showing(const Picture& picture, CGFloat width, CGFloat height,
+                                 const CALayerContentsGravity& gravity = kCAGravityResize, CGFloat scale = 1.0)
+{
+    auto layer = CALayer::layer();
+    layer->setFrame(CGRectMake(0, 0, width, height));
+    layer->setContentsGravity(gravity);
+    layer->setContentsScale(scale);
+    layer->setContents(picture.image);
+    return layer;
+}
+
 bool opaqueAt(const QImage& image, int x, int y)
 {
     return image.pixelColor(x, y).alpha() == 255;
@@ -49,12 +48,7 @@ bool opaqueAt(const QImage& image, int x, int y)
 TEST_F(LayerRenderingTest, CentredContentsShowAtTheirSizeInPointsOverTheContentsScale)
 {
     Picture red(8, 4, Qt::red);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 20, 10));
-    layer->setContentsGravity(kCAGravityCenter);
-    layer->setContentsScale(2.0);
-    layer->setContents(red.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(red, 20, 10, kCAGravityCenter, 2.0));
     ASSERT_EQ(shown.size(), QSize(20, 10));
     // 8 x 4 pixels at scale 2 are 4 x 2 points in the middle: x 8..11, y 4..5.
     EXPECT_EQ(shown.pixelColor(8, 4), QColor(Qt::red));
@@ -68,24 +62,9 @@ TEST_F(LayerRenderingTest, CentredContentsShowAtTheirSizeInPointsOverTheContents
 TEST_F(LayerRenderingTest, ResizeGravityStretchesTheContentsOverTheBounds)
 {
     Picture blue(2, 2, Qt::blue);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 10, 6));
-    layer->setContents(blue.image);
-    const QImage shown = QuartzModel::render(*layer);
+    const QImage shown = QuartzModel::render(*showing(blue, 10, 6));
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(shown.pixelColor(9, 5), QColor(Qt::blue));
-}
-
-TEST_F(LayerRenderingTest, TopGravityPlacesThePictureAtTheTopOfAnUnflippedLayer)
-{
-    Picture green(4, 2, Qt::green);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 8));
-    layer->setContentsGravity(kCAGravityTop);
-    layer->setContents(green.image);
-    const QImage shown = QuartzModel::render(*layer);
-    EXPECT_EQ(shown.pixelColor(1, 0), QColor(Qt::green));
-    EXPECT_EQ(shown.pixelColor(1, 7).alpha(), 0);
 }
 
 TEST_F(LayerRenderingTest, OnlyTheMaskedCornersAreRounded)
@@ -139,39 +118,46 @@ TEST_F(LayerRenderingTest, SublayersSitInTheirSuperlayersUnflippedCoordinates)
     EXPECT_EQ(shown.pixelColor(5, 6).alpha(), 0);
     EXPECT_EQ(shown.pixelColor(5, 0).alpha(), 0);
     EXPECT_EQ(bottom->superlayer(), root);
-    bottom->removeFromSuperlayer();
-    EXPECT_FALSE(bottom->superlayer());
-    EXPECT_EQ(root->sublayers().size(), 1u);
+}
+
+TEST_F(LayerRenderingTest, ASublayerAddedElsewhereLeavesItsFormerSuperlayer)
+{
+    auto first = CALayer::layer();
+    auto second = CALayer::layer();
+    auto child = CALayer::layer();
+    first->addSublayer(child);
+    second->addSublayer(child);
+    EXPECT_TRUE(first->sublayers().empty());
+    EXPECT_EQ(second->sublayers().size(), 1u);
+    EXPECT_EQ(child->superlayer(), second);
+    first.reset();
+    EXPECT_EQ(child->superlayer(), second);
 }
 
 TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)
 {
     Picture picture(4, 4, Qt::red);
-    auto layer = CALayer::layer();
-    layer->setFrame(CGRectMake(0, 0, 4, 4));
-    layer->setContents(picture.image);
+    const auto layer = showing(picture, 4, 4);
     picture.pixels.fill(Qt::yellow);
     EXPECT_EQ(QuartzModel::render(*layer).pixelColor(2, 2), QColor(Qt::yellow));
 }
 
-TEST_F(LayerRenderingTest, ContentsRectFollowsEachGravity)
+TEST_F(LayerRenderingTest, CentredContentsKeepTheirPlaceWhenTheLayerIsTallerThanThePicture)
 {
-    const CGRect bounds = CGRectMake(0, 0, 100, 50);
-    const CGSize size = CGSizeMake(20, 10);
-    struct Case {
-        const CALayerContentsGravity& gravity;
-        CGRect expected;
-    };
-    const Case cases[] = {
-        {kCAGravityCenter, CGRectMake(40, 20, 20, 10)},
-        {kCAGravityBottomLeft, CGRectMake(0, 0, 20, 10)},
-        {kCAGravityTopRight, CGRectMake(80, 40, 20, 10)},
-        {kCAGravityResize, bounds},
-        {kCAGravityResizeAspect, CGRectMake(0, 0, 100, 50)},
-        {kCAGravityLeft, CGRectMake(0, 20, 20, 10)},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(contentsRect(bounds, size, c.gravity, true), c.expected) << c.gravity.toStdString();
-    // In a flipped layer "top" is the minimum y edge.
-    EXPECT_EQ(contentsRect(bounds, size, kCAGravityTop, false), CGRectMake(40, 0, 20, 10));
+    Picture green(4, 2, Qt::green);
+    const QImage shown = QuartzModel::render(*showing(green, 4, 8, kCAGravityCenter));
+    EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(1, 4), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(1, 2).alpha(), 0);
+    EXPECT_EQ(shown.pixelColor(1, 5).alpha(), 0);
+}
+
+TEST_F(LayerRenderingTest, ThePictureStaysUprightInTheUnflippedLayer)
+{
+    Picture picture(2, 2, Qt::blue);
+    picture.pixels.setPixelColor(0, 0, Qt::red); // the first row is the top of the picture
+    picture.pixels.setPixelColor(1, 0, Qt::red);
+    const QImage shown = QuartzModel::render(*showing(picture, 4, 4));
+    EXPECT_EQ(shown.pixelColor(1, 0), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(1, 3), QColor(Qt::blue));
 }
