@@ -56,8 +56,11 @@ enum class TapAccess {
 };
 
 enum class IOClock {
-    RealTime, // one cycle per buffer period
-    Manual,   // cycles only when runIOCycles grants them
+    // One cycle per buffer period. A device that hears only silence gets the
+    // same cycles, none early, in bunches four times a second; any change of
+    // the world wakes it at once.
+    RealTime,
+    Manual, // cycles only when runIOCycles grants them
 };
 
 // Calls whose next uses can be made to fail.
