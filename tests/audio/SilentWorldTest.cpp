@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <vector>
+
 using namespace quilvaron;
 using namespace quilvaron::coreaudio;
 using quilvaron::test::CaptureTest;
@@ -40,6 +42,13 @@ protected:
         ASSERT_TRUE(source.start());
         ASSERT_TRUE(source.setInputEnabled(true));
         model().setIOClock(IOClock::Manual);
+        // The capture's aggregate and the microphone; the level meter builds
+        // its own aggregate on its thread meanwhile and is left out.
+        for (const AggregateInfo& aggregate : model().aggregateDevices()) {
+            if (aggregate.name == QStringLiteral("quilvaron Analyzer"))
+                captured = {aggregate.id, world.microphone};
+        }
+        ASSERT_EQ(captured.size(), 2u);
 
         worker.ring = source.ring();
         worker.inputRing = source.inputRing();
@@ -51,7 +60,8 @@ protected:
     // One worker tick after about 16 ms of IO on every running device.
     void step()
     {
-        ASSERT_TRUE(model().runIOCycles(2));
+        for (const AudioObjectID device : captured)
+            ASSERT_TRUE(model().runIOCycles(device, 2));
         ASSERT_TRUE(QMetaObject::invokeMethod(&worker, "tick", Qt::DirectConnection));
     }
 
@@ -72,6 +82,7 @@ protected:
 
     CoreAudioTapSource source;
     DspWorker worker;
+    std::vector<AudioObjectID> captured;
 };
 
 TEST_F(SilentWorld, TheWorkerGoesIdleAndItsFramesRest)
