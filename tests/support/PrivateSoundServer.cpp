@@ -1,10 +1,9 @@
 #include "PrivateSoundServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>
@@ -82,14 +81,13 @@ bool PrivateSoundServer::start(const QStringList& modules, QString* reason)
         return false;
     }
     // Ready when pactl gets an answer (usually within 50 ms).
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!deadline.hasExpired()) {
-        if (server.state() != QProcess::Running)
-            break;
-        if (!pactl({QStringLiteral("info")}).isNull())
-            return true;
-        QThread::msleep(20);
-    }
+    bool answered = false;
+    QTest::qWaitFor([&] {
+        answered = server.state() == QProcess::Running && !pactl({QStringLiteral("info")}).isNull();
+        return answered || server.state() != QProcess::Running;
+    }, kStartTimeoutMs);
+    if (answered)
+        return true;
     QFile log(folder.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
     *reason = QStringLiteral("pulseaudio did not answer: %1").arg(QString::fromLocal8Bit(log.readAll().right(600)));
