@@ -107,11 +107,15 @@ protected:
     void TearDown() override
     {
         procs.clear();
+        recorders.clear(); // after the procedures that fill them
         setHardwareBackend(nullptr);
         backend.reset();
         model().reset();
         qunsetenv("PULSE_SERVER");
     }
+
+    // A recorder that outlives the procedures listen() starts.
+    IORecorder& newRecorder() { return *recorders.emplace_back(std::make_unique<IORecorder>()); }
 
     // A tap of the description in a private tap-only aggregate, recorded.
     bool listen(const CATapDescription& description, IORecorder& recorder)
@@ -135,6 +139,7 @@ protected:
 
     quilvaron::test::PrivateSoundServer pulse;
     std::unique_ptr<SoundServer> backend;
+    std::vector<std::unique_ptr<IORecorder>> recorders;
     std::vector<std::unique_ptr<RunningProc>> procs;
 };
 
@@ -164,9 +169,9 @@ TEST_F(SoundServerTest, PlayersAreProcessesThatComeAndGo)
     ListenerCount processListChanges(kPropertyProcessList);
     ASSERT_TRUE(processListChanges.added);
 
-    QProcess* first = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("First"),
+    auto* first = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("First"),
                                  QStringLiteral("com.example.First"));
-    QProcess* second = pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("Second"),
+    auto* second = pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("Second"),
                                   QStringLiteral("com.example.Second"));
     ASSERT_TRUE(first && second);
     ASSERT_EVENTUALLY(processWithPid(first->processId()) && processWithPid(second->processId()), kWaitMs);
@@ -185,9 +190,9 @@ TEST_F(SoundServerTest, PlayersAreProcessesThatComeAndGo)
 
 TEST_F(SoundServerTest, SystemTapHearsTheDefaultSinkUntilThePlayerStops)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(globalTap(), recorder));
-    QProcess* player = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"),
+    auto* player = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"),
                                   QStringLiteral("com.example.Tone"));
     ASSERT_TRUE(player);
     ASSERT_EVENTUALLY(toneLevel(recorder, 440, 48000) > 0.4, kWaitMs)
@@ -208,7 +213,7 @@ TEST_F(SoundServerTest, SystemTapHearsTheDefaultSinkUntilThePlayerStops)
 
 TEST_F(SoundServerTest, DeviceTapHearsOnlyItsSink)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     CATapDescription description;
     description.initExcludingProcesses({}, QStringLiteral("beta"), 0);
     description.setUUID(QUuid::createUuid());
@@ -222,13 +227,13 @@ TEST_F(SoundServerTest, DeviceTapHearsOnlyItsSink)
 
 TEST_F(SoundServerTest, TapOfOneProcessHearsOnlyItsOwnTone)
 {
-    QProcess* low = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Low"), QStringLiteral("com.example.Low"));
-    QProcess* high = pulse.play(QStringLiteral("alpha"), 1000, 0.5, QStringLiteral("High"),
+    auto* low = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Low"), QStringLiteral("com.example.Low"));
+    auto* high = pulse.play(QStringLiteral("alpha"), 1000, 0.5, QStringLiteral("High"),
                                 QStringLiteral("com.example.High"));
     ASSERT_TRUE(low && high);
     ASSERT_EVENTUALLY(processWithPid(high->processId()) != kUnknownObject, kWaitMs);
 
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(processTap(processWithPid(high->processId())), recorder));
     ASSERT_EVENTUALLY(toneLevel(recorder, 1000, 48000) > 0.4, kWaitMs)
         << toneLevel(recorder, 1000, 48000);
@@ -260,9 +265,9 @@ int recordStreamsWith(const quilvaron::test::PrivateSoundServer& pulse, const QS
 // each one's level at a low rate: the server sends peaks, not samples.
 TEST_F(SoundServerTest, AnAggregateOfProcessTapsHearsEachOnesLevelFromLowRateStreams)
 {
-    QProcess* loud = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Loud"),
+    auto* loud = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Loud"),
                                 QStringLiteral("com.example.Loud"));
-    QProcess* quiet = pulse.play(QStringLiteral("alpha"), 1000, 0.1, QStringLiteral("Quiet"),
+    auto* quiet = pulse.play(QStringLiteral("alpha"), 1000, 0.1, QStringLiteral("Quiet"),
                                  QStringLiteral("com.example.Quiet"));
     ASSERT_TRUE(loud && quiet);
     ASSERT_EVENTUALLY(processWithPid(loud->processId()) && processWithPid(quiet->processId()), kWaitMs);
@@ -316,7 +321,7 @@ TEST_F(SoundServerTest, NewSinksAndDefaultChangesFireTheListeners)
 
 TEST_F(SoundServerTest, LosingTheServerUnplugsEverything)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(globalTap(), recorder));
     ListenerCount deviceListChanges(kPropertyDeviceList);
     ASSERT_TRUE(deviceListChanges.added);
