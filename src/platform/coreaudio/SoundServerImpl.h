@@ -12,7 +12,10 @@
 //   never calls back into this class, so the order is always loop lock, then
 //   model lock.
 // - The model's IO threads never take the loop's lock: they only read the
-//   StreamBuffers, which the loop's thread fills.
+//   StreamBuffers and LevelFeeds (one producer, one consumer, no lock),
+//   which the loop's thread fills. Feeds are shared: the model keeps the one
+//   it reads until it is given another, so closing a stream never frees what
+//   an IO thread is reading.
 
 #include "coreaudio/HardwareModel.h"
 #include "coreaudio/LevelFeed.h"
