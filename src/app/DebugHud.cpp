@@ -1,6 +1,7 @@
 #include "DebugHud.h"
 
 #include "AudioSource.h"
+#include "FigureLines.h"
 #include "PermissionState.h"
 #include "VisualiserControls.h"
 
@@ -25,8 +26,9 @@ constexpr int silenceThresholdDb = -68;
 
 } // namespace
 
-DebugHud::DebugHud(QWidget* parent)
+DebugHud::DebugHud(const AudioSource* source, QWidget* parent)
     : QWidget(parent)
+    , source(source)
 {
     setWindowTitle(QStringLiteral("quilvaron \u2014 debug"));
 
@@ -46,13 +48,15 @@ DebugHud::DebugHud(QWidget* parent)
     mono.setFixedPitch(true);
     mono.setPointSize(12);
 
-    bands = new QLabel(this);
+    // The figures change with every frame: they are drawn by a widget that
+    // lays out only the lines that changed, not by labels, which would lay
+    // out their whole text and the window again sixty times a second.
+    bands = new FigureLines(this);
     bands->setFont(mono);
     layout->addWidget(bands);
 
-    stats = new QLabel(this);
+    stats = new FigureLines(this);
     stats->setFont(mono);
-    stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(stats);
 
     // The panel scrolls inside the window: with the magnified preview and the

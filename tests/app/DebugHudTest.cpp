@@ -1,5 +1,6 @@
 #include "AudioSource.h"
 #include "DebugHud.h"
+#include "FigureLines.h"
 
 #include <QImage>
 #include <QLabel>
@@ -125,16 +126,15 @@ TEST(DebugHud, ThePreviewIsMagnifiedToAboutTwelveHundredPixels)
 
 TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
 {
-    DebugHud hud;
+    FixedSource source;
+    DebugHud hud(&source);
     EXPECT_EQ(hud.windowTitle(), QStringLiteral("quilvaron \u2014 debug"));
     EXPECT_EQ(hud.size(), QSize(620, 780));
 
-    FixedSource source;
-    hud.source = &source;
     hud.setFrame(frameWithLevels(1.0f));
     EXPECT_EQ(hud.bandsLabel()->text(), "[" + QString(28, QLatin1Char('@')) + "]");
     EXPECT_TRUE(hud.statsLabel()->text().contains("capture   tap-only aggregate"));
-    EXPECT_EQ(hud.frame.levels[0], 1.0f);
+    EXPECT_EQ(hud.shownFrame().levels[0], 1.0f);
 
     QImage preview(40, 10, QImage::Format_ARGB32_Premultiplied);
     preview.fill(QColor(0, 255, 0));
@@ -149,7 +149,7 @@ TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
     EXPECT_EQ(QColor(shot.pixel(centre)).red(), 0);
 
     // The band and stats labels are drawn: their areas hold more than one colour.
-    for (const QLabel* label : {hud.bandsLabel(), hud.statsLabel()}) {
+    for (const FigureLines* label : {hud.bandsLabel(), hud.statsLabel()}) {
         const QImage area = shot.copy(label->geometry());
         const QRgb first = area.pixel(0, 0);
         bool varied = false;

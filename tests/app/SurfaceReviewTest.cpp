@@ -1,5 +1,6 @@
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
 #include "appkit/AppKit.h"
@@ -54,6 +55,7 @@ protected:
 
     test::LogCapture log;
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
 };
 
 } // namespace
@@ -61,7 +63,7 @@ protected:
 TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     EXPECT_TRUE(access.hasBarSurface());
@@ -77,7 +79,7 @@ TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 TEST_F(SurfaceReview, ANotchedDisplayTakesThePanelWithItsTabOut)
 {
     useScreen(true);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasNotchSurface());
@@ -94,7 +96,7 @@ TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
     useScreen(true);
     // Items already in the bar push ours to the left, under the housing.
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setUseNotchPanel(false);
     AppTestAccess access(app);
     access.review();
@@ -117,7 +119,7 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 {
     useScreen(false);
     ak::MenuBarModel::fill();
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasBarSurface());
@@ -135,7 +137,7 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     for (int i = 0; i < 3; ++i)
         access.displaysChanged();
@@ -149,7 +151,7 @@ TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
 
     // Three changes 100 ms apart: each restarts the wait, so the one review
@@ -187,7 +189,7 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
 {
     useScreen(true);
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setUseNotchPanel(false);
     AppTestAccess access(app);
     access.setNotchWasAvailable(true);
@@ -206,7 +208,7 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     const int lines = static_cast<int>(log.entries().size());
@@ -223,7 +225,7 @@ TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
         int fps;
     } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
     for (const auto& c : cases) {
-        App app(options);
+        App app(options, nullptr, &frames);
         app.settingsStore().setHalfRateOnBattery(c.halfRate);
         ak::ApplicationModel::setLowPowerMode(c.lowPower);
         AppTestAccess access(app);
@@ -238,7 +240,7 @@ TEST_F(SurfaceReview, StartFailsWithTheCriticalMessageWhenNoStatusItemCanBeMade)
 {
     useScreen(false);
     ak::MenuBarModel::setStatusItemsAvailable(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     EXPECT_FALSE(app.start());
     EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: no surface could be installed"), 1);
     EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: could not create a menu bar item"), 1);
@@ -248,7 +250,7 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
 {
     useScreen(false);
     options.fakeNotch = true;
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     EXPECT_TRUE(access.hasNotchSurface());
@@ -264,7 +266,7 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
     QTemporaryDir dir;
     options.shotPath = dir.filePath(QStringLiteral("shot.png"));
     options.fakeAudio = true;
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(access.hasBarSurface());
@@ -279,7 +281,7 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     const QList<MenuItem> menu = access.menu();
     ASSERT_FALSE(menu.isEmpty());

@@ -4,7 +4,9 @@
 #include "App.h"
 #include "Eventually.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "DebugHud.h"
+#include "FigureLines.h"
 #include "PanelDriver.h"
 #include "VisualiserControls.h"
 
@@ -171,9 +173,10 @@ TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
 
 TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
 {
-    App app(App::Options{});
+    test::TestFrames frames;
+    App app(App::Options{}, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.6f, 1.0f);
+    frames.publish(0.6f, 1.0f);
     access.startWindowedSurface();
     access.openDiagnosticsWindow();
     DebugHud* window = access.hud();
@@ -190,8 +193,8 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
             [&] {
                 const QList<QPair<QString, QWidget*>> above{
                     {QStringLiteral("preview"), const_cast<QLabel*>(window->previewLabel())},
-                    {QStringLiteral("bands"), const_cast<QLabel*>(window->bandsLabel())},
-                    {QStringLiteral("stats"), const_cast<QLabel*>(window->statsLabel())},
+                    {QStringLiteral("bands"), const_cast<FigureLines*>(window->bandsLabel())},
+                    {QStringLiteral("stats"), const_cast<FigureLines*>(window->statsLabel())},
                 };
                 return problemsOf(above, window, screenshotOf(window));
             },
