@@ -6,6 +6,7 @@
 #include "TestFrames.h"
 #include "AudioController.h"
 #include "AudioSource.h"
+#include "Eventually.h"
 #include "LogCapture.h"
 #include "Palette.h"
 #include "QtPrinters.h"
@@ -343,9 +344,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
         access.menuAction(QStringLiteral("toggle-notch"));
         EXPECT_FALSE(app.settingsStore().useNotchPanel());
         EXPECT_TRUE(access.hasNotchSurface()) << "the review waits for its timer";
-        QTest::qWaitFor([&] { return access.hasBarSurface() && !access.hasNotchSurface(); }, 10000);
-        EXPECT_TRUE(access.hasBarSurface());
-        EXPECT_FALSE(access.hasNotchSurface());
+        ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
         EXPECT_FALSE(findRow(access.menu(), "Draw in the notch")->checked);
         EXPECT_FALSE(findRow(access.menu(), "Hide notch panel when silent"));
     }
@@ -361,7 +360,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
         access.menuAction(QStringLiteral("toggle-notch"));
         EXPECT_TRUE(app.settingsStore().useNotchPanel());
         EXPECT_FALSE(access.barUnreachable());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return access.hasNotchSurface(); }, 2000));
+        ASSERT_EVENTUALLY(access.hasNotchSurface(), 10000);
         EXPECT_TRUE(findRow(access.menu(), "Draw in the notch")->detail.isEmpty());
     }
 }

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "AppTestAccess.h"
+#include "Eventually.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
@@ -50,8 +51,11 @@ protected:
             ak::ScreenModel::setCameraHousing(0, 196, 37);
     }
 
-    // Lets the 600 ms reachability test and the retirement run.
-    static void settle(int ms = 800) { QTest::qWait(ms); }
+    // Lets the 600 ms reachability test run, for the checks that nothing
+    // follows from it. A slow machine can only make such a check pass
+    // without having seen the test, never fail; what the test does change
+    // is waited for by its condition.
+    static void settle() { QTest::qWait(800); }
 
     test::LogCapture log;
     App::Options options;
@@ -103,14 +107,13 @@ TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
     ASSERT_TRUE(access.hasBarSurface());
     EXPECT_FALSE(access.hasNotchSurface());
 
-    settle();
-    EXPECT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: the status item is not reachable in this menu bar; drawing in "
                                       "the notch instead, with the tab held out"),
               1);
     ASSERT_TRUE(access.hasNotchSurface());
     EXPECT_FALSE(access.hasBarSurface());
-    EXPECT_EQ(access.retiredCount(), 0u) << "retired on the next turn of the event loop";
+    ASSERT_EVENTUALLY_EQ(access.retiredCount(), 0u, 10000); // retired on the next turn of the event loop
     EXPECT_EQ(access.surfaceCount(), 1u);
     EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
 }
@@ -123,8 +126,7 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasBarSurface());
-    settle();
-    EXPECT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
     EXPECT_TRUE(access.hasBarSurface());
     EXPECT_FALSE(access.hasNotchSurface());
@@ -143,8 +145,7 @@ TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
         access.displaysChanged();
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
     EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
-    QTest::qWait(400);
-    EXPECT_TRUE(access.hasBarSurface());
+    ASSERT_EVENTUALLY(access.hasBarSurface(), 10000);
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
 }
 
@@ -194,15 +195,11 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
     AppTestAccess access(app);
     access.setNotchWasAvailable(true);
     access.review();
-    settle();
-    ASSERT_TRUE(access.hasNotchSurface());
-    ASSERT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.hasNotchSurface() && access.barUnreachable(), 10000);
 
     ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
-    QTest::qWait(400);
+    ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
     EXPECT_FALSE(access.barUnreachable());
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
 }
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
