@@ -2,16 +2,15 @@
 
 #include "FrameState.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 class QImage;
-class QLabel;
 
 namespace quilvaron {
 
 class AudioSource;
 class FigureLines;
+class MagnifiedPreview;
 class VisualiserControls;
 
 // The diagnostics window of the development modes: the first surface's newest
@@ -33,7 +32,7 @@ public:
     // Widgets, exposed read-only for inspection.
     const FigureLines* statsLabel() const { return stats; }
     const FigureLines* bandsLabel() const { return bands; }
-    const QLabel* previewLabel() const { return preview; }
+    const MagnifiedPreview* previewArea() const { return preview; }
     // The last frame handed in.
     const FrameState& shownFrame() const { return frame; }
     // The embedded tuning panel, built with the magnify row only.
@@ -48,9 +47,8 @@ private:
     const AudioSource* source = nullptr;
     FigureLines* stats = nullptr;
     FigureLines* bands = nullptr;
-    QLabel* preview = nullptr;
+    MagnifiedPreview* preview = nullptr;
     VisualiserControls* panel = nullptr;
-    QPixmap magnified;
     FrameState frame;
 };
 

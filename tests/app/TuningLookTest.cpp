@@ -7,6 +7,7 @@
 #include "TestFrames.h"
 #include "DebugHud.h"
 #include "FigureLines.h"
+#include "MagnifiedPreview.h"
 #include "PanelDriver.h"
 #include "VisualiserControls.h"
 
@@ -182,7 +183,7 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
     DebugHud* window = access.hud();
     VisualiserControls* panel = access.hudPanel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_EVENTUALLY(!window->previewLabel()->pixmap().isNull(), 5000);
+    ASSERT_EVENTUALLY(!window->previewArea()->shownSize().isEmpty(), 5000);
     auto* scroller = window->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
 
@@ -192,7 +193,7 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
         expectNoProblems(
             [&] {
                 const QList<QPair<QString, QWidget*>> above{
-                    {QStringLiteral("preview"), const_cast<QLabel*>(window->previewLabel())},
+                    {QStringLiteral("preview"), const_cast<MagnifiedPreview*>(window->previewArea())},
                     {QStringLiteral("bands"), const_cast<FigureLines*>(window->bandsLabel())},
                     {QStringLiteral("stats"), const_cast<FigureLines*>(window->statsLabel())},
                 };

@@ -1,0 +1,69 @@
+#include "MagnifiedPreview.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace quilvaron {
+namespace {
+
+const QColor ground(0x10, 0x10, 0x14);
+constexpr qreal cornerRadius = 6;
+
+} // namespace
+
+MagnifiedPreview::MagnifiedPreview(QWidget* parent)
+    : QWidget(parent)
+{
+    // Every pixel is painted here, so the window need not fill in under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void MagnifiedPreview::setImage(const QImage& newImage, int factor)
+{
+    const QSize size = newImage.size() * factor;
+    image = newImage;
+    if (size != shown) {
+        shown = size;
+        updateGeometry();
+        update();
+        return;
+    }
+    update(imageRect());
+}
+
+QRect MagnifiedPreview::imageRect() const
+{
+    QRect r(QPoint(0, 0), shown);
+    r.moveCenter(rect().center());
+    return r;
+}
+
+QSize MagnifiedPreview::sizeHint() const
+{
+    return shown;
+}
+
+QSize MagnifiedPreview::minimumSizeHint() const
+{
+    return shown;
+}
+
+void MagnifiedPreview::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect target = imageRect();
+    if (target.contains(event->rect())) {
+        painter.fillRect(event->rect(), ground);
+    } else {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ground);
+        painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    if (!image.isNull())
+        painter.drawImage(target, image); // no smoothing: every pixel repeated
+}
+
+} // namespace quilvaron
