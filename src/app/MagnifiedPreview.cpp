@@ -18,10 +18,18 @@ MagnifiedPreview::MagnifiedPreview(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void MagnifiedPreview::setImage(const QImage& newImage, int factor)
+void MagnifiedPreview::setImage(const QImage& image, int factor)
 {
-    const QSize size = newImage.size() * factor;
-    image = newImage;
+    // An opaque picture is magnified by copying pixels; a translucent one
+    // would be blended into the window pixel by pixel, a megabyte a frame.
+    if (grounded.size() != image.size())
+        grounded = QImage(image.size(), QImage::Format_RGB32);
+    grounded.fill(ground);
+    QPainter painter(&grounded);
+    painter.drawImage(0, 0, image);
+    painter.end();
+
+    const QSize size = image.size() * factor;
     if (size != shown) {
         shown = size;
         updateGeometry();
@@ -62,8 +70,8 @@ void MagnifiedPreview::paintEvent(QPaintEvent* event)
         painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
-    if (!image.isNull())
-        painter.drawImage(target, image); // no smoothing: every pixel repeated
+    if (!grounded.isNull())
+        painter.drawImage(target, grounded); // no smoothing: every pixel repeated
 }
 
 } // namespace quilvaron

@@ -6,14 +6,14 @@
 namespace quilvaron {
 
 // The newest drawing of a surface, magnified by a whole factor with every
-// pixel repeated, on a dark rounded ground. It is painted straight from the
-// image handed in: a new picture repaints only the area it covers, and the
-// window is laid out again only when that area changes size.
+// pixel repeated, on a dark rounded ground. The picture is laid on the ground
+// at its own size, and magnified only as it is painted: a new picture
+// repaints only the area it covers, and the window is laid out again only
+// when that area changes size.
 class MagnifiedPreview : public QWidget {
 public:
     explicit MagnifiedPreview(QWidget* parent = nullptr);
 
-    // Keeps a shared copy of the image until the next one comes.
     void setImage(const QImage& image, int factor);
 
     // The magnified picture's size (empty before the first), and where it lies.
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage image;
+    QImage grounded; // the picture on the ground, opaque, at its own size
     QSize shown;
 };
 
