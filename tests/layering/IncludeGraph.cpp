@@ -13,9 +13,9 @@ namespace quilvaron::layering {
 namespace {
 
 const QStringList kIncludeRoots = {
-    QStringLiteral("src/platform"), QStringLiteral("src/app"),     QStringLiteral("src/app/menu"),
-    QStringLiteral("src/audio"),    QStringLiteral("src/dsp"),     QStringLiteral("src/render"),
-    QStringLiteral("src/surface"),  QStringLiteral("src/welcome"),
+    QStringLiteral("src/platform"), QStringLiteral("src/app"),     QStringLiteral("src/audio"),
+    QStringLiteral("src/dsp"),      QStringLiteral("src/render"),  QStringLiteral("src/surface"),
+    QStringLiteral("src/welcome"),
 };
 
 QString resolve(const QSet<QString>& files, const QString& from, const QString& include)

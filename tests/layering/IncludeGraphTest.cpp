@@ -42,8 +42,11 @@ TEST(IncludeGraph, TheTreeIsReadWithItsIncludesResolved)
 {
     const IncludeGraph graph = sourceTree();
     ASSERT_TRUE(graph.contains("src/platform/foundation/NSObject.h"));
-    EXPECT_TRUE(graph.value("src/platform/foundation/NSTimer.h").contains("src/platform/foundation/NSObject.h"));
+    // By layer ("foundation/NSObject.h"), by the including file's folder, and
+    // by a product folder on the include path.
+    EXPECT_TRUE(graph.value("src/platform/quartz/CALayer.h").contains("src/platform/foundation/NSObject.h"));
     EXPECT_TRUE(graph.value("src/app/App.cpp").contains("src/app/App.h"));
+    EXPECT_TRUE(graph.value("src/app/App.cpp").contains("src/audio/DspWorker.h"));
     for (auto it = graph.cbegin(); it != graph.cend(); ++it)
         EXPECT_FALSE(folderOf(it.key()).isEmpty()) << it.key().toStdString();
 }
@@ -79,5 +82,5 @@ TEST(IncludeGraph, TheChecksFindAClimbAndACircle)
               (QStringList{"src/dsp/A.h -> src/dsp/B.h -> src/dsp/C.h -> src/dsp/A.h",
                            "src/platform/appkit/NSView.h -> src/platform/quartz/CALayer.h -> src/platform/appkit/NSView.h"}));
     EXPECT_EQ(folderOf("src/app/main.cpp"), "program");
-    EXPECT_EQ(folderOf("src/app/menu/MenuItem.h"), "app");
+    EXPECT_EQ(folderOf("src/surface/MenuItem.h"), "surface");
 }
