@@ -3,6 +3,7 @@
 
 #include "appkit/EventModel.h"
 #include "appkit/GuardedWidget.h"
+#include "appkit/LayerSurface.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
@@ -23,7 +24,8 @@
 
 namespace quilvaron::appkit {
 
-// The view's widget: paints the view and hands Qt's mouse events to it.
+// The view's widget: paints the view, presents new layer contents, and hands
+// Qt's mouse events to the view.
 class NSView::Widget : public GuardedWidget {
 public:
     explicit Widget(NSView* view) : view_(view)
@@ -33,11 +35,25 @@ public:
     }
     void detach() { view_ = nullptr; }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // Once per turn of the event loop, however many layer properties changed.
+    void requestPresent(int delayMs = 0)
     {
-        if (!view_ || !widgetCanPaint(this, redirected(nullptr)))
+        if (presentPending_)
             return;
+        presentPending_ = true;
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, [this] { present(); });
+        else
+            QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPaintDevice* device = redirected(nullptr);
+        if (!view_ || !widgetCanPaint(this, device))
+            return;
+        surface_.keepBackdrop(this, device, e->region());
         QPainter painter(this);
         view_->paintWidget(painter);
     }
@@ -74,7 +90,18 @@ private:
         EventModel::deliverMouseEvent(view, type, local, clicks);
     }
 
+    void present()
+    {
+        presentPending_ = false;
+        if (!view_ || widgetPaintingFails())
+            return;
+        if (!surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }))
+            update();
+    }
+
     NSView* view_;
+    LayerSurface surface_;
+    bool presentPending_ = false;
 };
 
 NSView::NSView(const NSRect& frame) : frame_(frame), widget_(new Widget(this))
@@ -220,8 +247,8 @@ void NSView::setNeedsDisplay(bool needs)
 
 void NSView::layerTreeNeedsDisplay()
 {
-    if (widget_ && !widgetPaintingFails())
-        widget_->update();
+    if (widget_)
+        widget_->requestPresent();
 }
 
 void NSView::paintWidget(QPainter& painter)
@@ -242,7 +269,7 @@ void NSView::paintWidget(QPainter& painter)
         }
         quartz::renderRootLayer(*layer_, painter, frame_.size.height, isFlipped(), context);
         if (quartz::layerTreeIsAnimating(*layer_))
-            QTimer::singleShot(16, widget_, [w = widget_] { w->update(); });
+            widget_->requestPresent(16);
         return;
     }
     painter.save();

@@ -1,9 +1,12 @@
 #include "AppKitFixture.h"
 #include "Eventually.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace quilvaron::appkit::test {
 namespace {
@@ -54,6 +57,58 @@ public:
     std::function<void()> onPress;
 };
 
+// A view that only sets its layer, as a view showing an image does.
+class LayerView : public NSView {
+public:
+    using NSView::NSView;
+    bool wantsUpdateLayer() const override { return true; }
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Contents for a layer, a solid colour; the pixels stay with the image.
+quartz::CGImageRef solidImage(int w, int h, QColor color)
+{
+    auto pixels = std::make_shared<QImage>(solid(w, h, color));
+    auto provider = quartz::CGDataProviderCreateWithData(nullptr, pixels->constBits(),
+                                                         std::size_t(pixels->sizeInBytes()), nullptr);
+    auto space = quartz::CGColorSpaceCreateWithName(quartz::kCGColorSpaceSRGB);
+    auto image = quartz::CGImageCreate(std::size_t(w), std::size_t(h), 8, 32, std::size_t(pixels->bytesPerLine()), space,
+                                       0x2002, provider, nullptr, false, quartz::kCGRenderingIntentDefault);
+    quartz::CGDataProviderRelease(provider);
+    quartz::CGColorSpaceRelease(space);
+    static std::vector<std::shared_ptr<QImage>> kept;
+    kept.push_back(pixels);
+    return image;
+}
+
+void setContents(quartz::CALayer& layer, const quartz::CGImageRef& image)
+{
+    quartz::CATransaction::begin();
+    quartz::CATransaction::setDisableActions(true);
+    layer.setContents(image);
+    quartz::CATransaction::commit();
+}
+
+// What the X server shows of the window around widget, at a point of widget.
+QColor onScreen(QWidget* widget, QPoint at)
+{
+    QWidget* top = widget->window();
+    const QImage shot = top->screen()->grabWindow(top->winId()).toImage();
+    return shot.pixelColor(widget->mapTo(top, at) * shot.devicePixelRatio());
+}
+
 class ViewTest : public AppKitTest {
 protected:
     void SetUp() override
@@ -101,6 +156,38 @@ TEST_F(ViewTest, ALayerBackedViewPaintsItsLayerTree)
     EXPECT_EQ(shown.pixelColor(QPoint(100, 20) * d), QColor(Qt::black));
     EXPECT_EQ(shown.pixelColor(QPoint(1, 1) * d), QColor(Qt::black));
     EXPECT_NE(shown.pixelColor(QPoint(0, 59) * d), QColor(Qt::black)); // a rounded bottom corner
+}
+
+TEST_F(ViewTest, NewLayerContentsReachTheScreenInTheSameTurnWithoutARepaint)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "reads the window back from an X server";
+    auto view = std::make_shared<LayerView>(NSMakeRect(0, 0, 200, 60));
+    view->setWantsLayer(true);
+    auto layer = view->layer();
+    layer->setContentsGravity(quartz::kCAGravityCenter);
+    setContents(*layer, solidImage(40, 20, QColor(200, 0, 0)));
+    window->setContentView(view);
+    window->orderFrontRegardless();
+    QWidget* widget = EventModel::widgetOf(view);
+    ASSERT_EVENTUALLY(widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed(), 10000);
+    ASSERT_EVENTUALLY_EQ(onScreen(widget, QPoint(100, 30)), QColor(200, 0, 0), 10000);
+    QCoreApplication::processEvents();
+
+    // A frame: new contents, then the turn of the event loop that follows.
+    PaintCounter counter(widget);
+    setContents(*layer, solidImage(40, 20, QColor(0, 0, 220)));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(onScreen(widget, QPoint(100, 30)), QColor(0, 0, 220));
+    EXPECT_EQ(onScreen(widget, QPoint(85, 25)), QColor(0, 0, 220)); // the image's own corner
+    // Beside the image the window shows what it showed before.
+    EXPECT_EQ(onScreen(widget, QPoint(10, 30)), onScreen(widget, QPoint(190, 30)));
+    EXPECT_NE(onScreen(widget, QPoint(10, 30)), QColor(200, 0, 0));
+    EXPECT_EQ(counter.paints, 0);
+
+    // A repaint of the window shows the newest contents as well.
+    widget->window()->repaint();
+    EXPECT_EQ(onScreen(widget, QPoint(100, 30)), QColor(0, 0, 220));
 }
 
 TEST_F(ViewTest, AViewIsToldWhenItMovesIntoAWindowAndWhenTheScaleChanges)
