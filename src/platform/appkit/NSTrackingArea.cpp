@@ -1,10 +1,10 @@
 #include "appkit/NSTrackingArea.h"
 
-#include "appkit/NSResponder.h"
+#include "appkit/NSView.h"
 
 namespace quilvaron::appkit {
 
-NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSResponder>& owner,
+NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSView>& owner,
                                QVariantMap userInfo)
     : rect_(rect)
     , options_(options)

@@ -8,7 +8,7 @@
 
 namespace quilvaron::appkit {
 
-class NSResponder;
+class NSView;
 
 using NSTrackingAreaOptions = NSUInteger;
 inline constexpr NSTrackingAreaOptions NSTrackingMouseEnteredAndExited = 0x01;
@@ -29,12 +29,12 @@ inline constexpr NSTrackingAreaOptions NSTrackingEnabledDuringMouseDrag = 0x400;
 // application is active; NSTrackingActiveAlways areas always.
 class NSTrackingArea : public NSObject {
 public:
-    NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSResponder>& owner,
+    NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSView>& owner,
                    QVariantMap userInfo = {});
 
     NSRect rect() const { return rect_; }
     NSTrackingAreaOptions options() const { return options_; }
-    std::shared_ptr<NSResponder> owner() const { return owner_.lock(); }
+    std::shared_ptr<NSView> owner() const { return owner_.lock(); }
     QVariantMap userInfo() const { return userInfo_; }
 
     // Whether the pointer was inside at the last look (stand-in).
@@ -44,7 +44,7 @@ public:
 private:
     NSRect rect_;
     NSTrackingAreaOptions options_;
-    std::weak_ptr<NSResponder> owner_;
+    std::weak_ptr<NSView> owner_;
     QVariantMap userInfo_;
     bool inside_;
 };

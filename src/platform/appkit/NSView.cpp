@@ -140,7 +140,7 @@ void NSView::setFrame(const NSRect& frame)
     }
     placeWidget();
     if (oldSize != frame_.size) {
-        resizeSubviews(oldSize);
+        resizeSubviews();
         if (window())
             updateTrackingAreas();
     }
@@ -158,33 +158,12 @@ void NSView::setFrameOrigin(const NSPoint& origin)
     setFrame(NSMakeRect(origin.x, origin.y, frame_.size.width, frame_.size.height));
 }
 
-void NSView::resizeSubviews(const NSSize& oldSize)
+void NSView::resizeSubviews()
 {
-    const double dw = frame_.size.width - oldSize.width;
-    const double dh = frame_.size.height - oldSize.height;
+    constexpr NSAutoresizingMaskOptions fills = NSViewWidthSizable | NSViewHeightSizable;
     for (const auto& sub : subviews_) {
-        const NSAutoresizingMaskOptions m = sub->autoresizingMask_;
-        NSRect f = sub->frame_;
-        const int hFlex = ((m & NSViewMinXMargin) ? 1 : 0) + ((m & NSViewWidthSizable) ? 1 : 0) + ((m & NSViewMaxXMargin) ? 1 : 0);
-        if (hFlex > 0) {
-            const double share = dw / hFlex;
-            if (m & NSViewMinXMargin)
-                f.origin.x += share;
-            if (m & NSViewWidthSizable)
-                f.size.width = std::max(0.0, f.size.width + share);
-        }
-        const int vFlex = ((m & NSViewMinYMargin) ? 1 : 0) + ((m & NSViewHeightSizable) ? 1 : 0) + ((m & NSViewMaxYMargin) ? 1 : 0);
-        if (vFlex > 0) {
-            const double share = dh / vFlex;
-            // The margin at the superview's origin side moves the origin.
-            const NSAutoresizingMaskOptions originMargin = isFlipped() ? NSViewMaxYMargin : NSViewMinYMargin;
-            if (m & originMargin)
-                f.origin.y += share;
-            if (m & NSViewHeightSizable)
-                f.size.height = std::max(0.0, f.size.height + share);
-        }
-        if (f != sub->frame_)
-            sub->setFrame(f);
+        if ((sub->autoresizingMask_ & fills) == fills && sub->frame_ != bounds())
+            sub->setFrame(bounds());
         else
             sub->placeWidget();
     }
@@ -442,11 +421,40 @@ NSRect NSView::convertRectToScreen(const NSRect& rect) const
     return w ? w->convertRectToScreen(inWindow) : inWindow;
 }
 
-std::shared_ptr<NSResponder> NSView::nextResponder() const
+void NSView::mouseDown(const std::shared_ptr<NSEvent>& event)
 {
     if (superview_)
-        return superview_->self<NSView>();
-    return window();
+        superview_->mouseDown(event);
+}
+
+void NSView::mouseUp(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->mouseUp(event);
+}
+
+void NSView::rightMouseDown(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->rightMouseDown(event);
+}
+
+void NSView::rightMouseUp(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->rightMouseUp(event);
+}
+
+void NSView::otherMouseDown(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->otherMouseDown(event);
+}
+
+void NSView::otherMouseUp(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->otherMouseUp(event);
 }
 
 std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
-#include "appkit/NSResponder.h"
+#include "appkit/Foundation.h"
 #include "quartz/CADisplayLink.h"
 #include "quartz/CALayer.h"
 
@@ -11,31 +11,26 @@
 
 namespace quilvaron::appkit {
 
+class NSEvent;
 class NSTrackingArea;
 class NSWindow;
 
+// A view that is sizable both ways fills its superview; any other keeps its frame.
 using NSAutoresizingMaskOptions = NSUInteger;
 inline constexpr NSAutoresizingMaskOptions NSViewNotSizable = 0;
-inline constexpr NSAutoresizingMaskOptions NSViewMinXMargin = 1;
 inline constexpr NSAutoresizingMaskOptions NSViewWidthSizable = 2;
-inline constexpr NSAutoresizingMaskOptions NSViewMaxXMargin = 4;
-inline constexpr NSAutoresizingMaskOptions NSViewMinYMargin = 8;
 inline constexpr NSAutoresizingMaskOptions NSViewHeightSizable = 16;
-inline constexpr NSAutoresizingMaskOptions NSViewMaxYMargin = 32;
 
 enum NSViewLayerContentsRedrawPolicy : NSInteger {
     NSViewLayerContentsRedrawNever = 0,
-    NSViewLayerContentsRedrawOnSetNeedsDisplay = 1,
     NSViewLayerContentsRedrawDuringViewResize = 2,
-    NSViewLayerContentsRedrawBeforeViewResize = 3,
-    NSViewLayerContentsRedrawCrossfade = 4,
 };
 
 // A rectangle of a window. On this desktop every view is a QWidget of its own
 // (child of its superview's), which paints the view's layer tree, or what
 // drawRect draws; Qt's mouse events reach the view under the pointer. The frame
 // is in the superview's coordinates, y up unless the superview is flipped.
-class NSView : public NSResponder, private quartz::CALayerHost {
+class NSView : public NSObject, private quartz::CALayerHost {
 public:
     explicit NSView(const NSRect& frame = NSZeroRect);
     ~NSView() override;
@@ -100,7 +95,17 @@ public:
     NSPoint convertPointFromView(const NSPoint& point, const std::shared_ptr<NSView>& view) const;
     NSRect convertRectToScreen(const NSRect& rect) const;
 
-    std::shared_ptr<NSResponder> nextResponder() const override;
+    // Mouse events go to the view under the pointer; what a view does not
+    // handle goes on to its superview. Tracking-area events go to the area's
+    // owner and stop there.
+    virtual void mouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void mouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void rightMouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void rightMouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void otherMouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void otherMouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void mouseEntered(const std::shared_ptr<NSEvent>&) {}
+    virtual void mouseExited(const std::shared_ptr<NSEvent>&) {}
 
     // Stand-in plumbing.
     QWidget* widget() const;
@@ -113,7 +118,7 @@ public:
 
 private:
     void layerTreeNeedsDisplay() override;
-    void resizeSubviews(const NSSize& oldSize);
+    void resizeSubviews();
     void setWindowRecursively(const std::shared_ptr<NSWindow>& window);
     void adoptLayer(const std::shared_ptr<quartz::CALayer>& layer);
     NSPoint pointInWindow(const NSPoint& point) const;

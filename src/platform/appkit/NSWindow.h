@@ -3,7 +3,6 @@
 #include "appkit/NSGeometry.h"
 #include "appkit/Foundation.h"
 #include "foundation/NSNotificationCenter.h"
-#include "appkit/NSResponder.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -78,7 +77,7 @@ enum NSWindowTitleVisibility : NSInteger {
 // up the window manager leaves them where they are put. The frame is in screen
 // coordinates (points, origin at the bottom left of the primary screen); the
 // content view always fills it. Windows of the status bar are parts of its strip.
-class NSWindow : public NSResponder {
+class NSWindow : public NSObject {
 public:
     NSWindow(const NSRect& contentRect, NSWindowStyleMask style, NSBackingStoreType backing, bool defer);
     ~NSWindow() override;
@@ -126,8 +125,6 @@ public:
     NSInteger windowNumber() const { return windowNumber_; }
     NSRect convertRectToScreen(const NSRect& rect) const;
     NSRect convertRectFromScreen(const NSRect& rect) const;
-
-    std::shared_ptr<NSResponder> nextResponder() const override { return nullptr; }
 
     // Stand-in plumbing.
     QWidget* widget() const;

@@ -219,21 +219,21 @@ TEST_F(ViewTest, SubviewWidgetsSitInTheirSuperviewsUnflippedCoordinates)
     EXPECT_FALSE(content->hitTest(NSMakePoint(300, 5)));
 }
 
-TEST_F(ViewTest, TheAutoresizingMaskFollowsTheSuperviewsSize)
+TEST_F(ViewTest, ASubviewSizableBothWaysFillsItsSuperviewAndOthersKeepTheirFrames)
 {
     auto content = std::make_shared<NSView>(NSMakeRect(0, 0, 100, 50));
     auto both = std::make_shared<NSView>(NSMakeRect(0, 0, 100, 50));
     both->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
-    auto pinnedRight = std::make_shared<NSView>(NSMakeRect(90, 0, 10, 10));
-    pinnedRight->setAutoresizingMask(NSViewMinXMargin);
-    auto fixed = std::make_shared<NSView>(NSMakeRect(0, 0, 10, 10));
+    auto wide = std::make_shared<NSView>(NSMakeRect(0, 0, 100, 10));
+    wide->setAutoresizingMask(NSViewWidthSizable);
+    auto fixed = std::make_shared<NSView>(NSMakeRect(5, 5, 10, 10));
     content->addSubview(both);
-    content->addSubview(pinnedRight);
+    content->addSubview(wide);
     content->addSubview(fixed);
-    content->setFrameSize(NSMakeSize(150, 80));
+    content->setFrame(NSMakeRect(20, 30, 150, 80));
     EXPECT_EQ(both->frame(), NSMakeRect(0, 0, 150, 80));
-    EXPECT_EQ(pinnedRight->frame(), NSMakeRect(140, 0, 10, 10));
-    EXPECT_EQ(fixed->frame(), NSMakeRect(0, 0, 10, 10));
+    EXPECT_EQ(wide->frame(), NSMakeRect(0, 0, 100, 10));
+    EXPECT_EQ(fixed->frame(), NSMakeRect(5, 5, 10, 10));
 }
 
 TEST_F(ViewTest, TrackingAreasReportThePointerEnteringAndLeaving)
