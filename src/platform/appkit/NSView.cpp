@@ -9,15 +9,12 @@
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/NSWindow.h"
 #include "quartz/CATransaction.h"
 #include "quartz/LayerRenderer.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +138,7 @@ void NSView::setFrame(const NSRect& frame)
     placeWidget();
     if (oldSize != frame_.size) {
         resizeSubviews();
-        if (window())
+        if (host_)
             updateTrackingAreas();
     }
     if (widget_)
@@ -179,7 +176,7 @@ void NSView::placeWidget()
     const double x = superview_ ? frame_.origin.x : 0.0;
     widget_->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
                                int(std::lround(frame_.size.height))));
-    const bool attached = superview_ || window();
+    const bool attached = superview_ || host_;
     widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
 }
 
@@ -270,7 +267,7 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view)
     if (view->widget_)
         view->widget_->setParent(widget_);
     view->placeWidget();
-    view->setWindowRecursively(window());
+    view->setWindowRecursively(window_, host_);
 }
 
 void NSView::removeFromSuperview()
@@ -286,7 +283,7 @@ void NSView::removeFromSuperview()
         widget_->hide();
         widget_->setParent(nullptr);
     }
-    setWindowRecursively(nullptr);
+    setWindowRecursively({}, nullptr);
 }
 
 std::shared_ptr<NSView> NSView::superview() const
@@ -294,24 +291,25 @@ std::shared_ptr<NSView> NSView::superview() const
     return superview_ ? superview_->self<NSView>() : nullptr;
 }
 
-void NSView::attachToWindow(const std::shared_ptr<NSWindow>& window)
+void NSView::attachToWindow(const std::shared_ptr<NSWindow>& window, const NSViewHost* host)
 {
-    setWindowRecursively(window);
+    setWindowRecursively(window, window ? host : nullptr);
     placeWidget();
 }
 
-void NSView::setWindowRecursively(const std::shared_ptr<NSWindow>& window)
+void NSView::setWindowRecursively(const std::weak_ptr<NSWindow>& window, const NSViewHost* host)
 {
-    const bool changed = !sameObject(window_, std::weak_ptr<NSWindow>(window));
+    const bool changed = host != host_;
     window_ = window;
+    host_ = host;
     if (changed) {
         viewDidMoveToWindow();
-        if (window)
+        if (host)
             updateTrackingAreas();
     }
     const auto subviews = subviews_;
     for (const auto& sub : subviews)
-        sub->setWindowRecursively(window);
+        sub->setWindowRecursively(window, host);
 }
 
 void NSView::backingPropertiesChanged()
@@ -360,8 +358,7 @@ void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
 std::shared_ptr<quartz::CADisplayLink> NSView::displayLinkWithTarget(const id& target, SEL selector)
 {
     double rate = 60.0;
-    auto w = window();
-    auto screen = w ? w->screen() : nullptr;
+    auto screen = host_ ? host_->hostScreen() : nullptr;
     if (!screen)
         screen = NSScreen::mainScreen();
     if (screen && screen->maximumFramesPerSecond() > 0)
@@ -417,8 +414,7 @@ NSRect NSView::convertRectToScreen(const NSRect& rect) const
     const NSPoint a = pointInWindow(rect.origin);
     const NSPoint b = pointInWindow(NSMakePoint(NSMaxX(rect), NSMaxY(rect)));
     const NSRect inWindow = quartz::CGRectStandardize(NSMakeRect(a.x, a.y, b.x - a.x, b.y - a.y));
-    auto w = window();
-    return w ? w->convertRectToScreen(inWindow) : inWindow;
+    return host_ ? host_->hostRectToScreen(inWindow) : inWindow;
 }
 
 void NSView::mouseDown(const std::shared_ptr<NSEvent>& event)
@@ -455,17 +451,6 @@ void NSView::otherMouseUp(const std::shared_ptr<NSEvent>& event)
 {
     if (superview_)
         superview_->otherMouseUp(event);
-}
-
-std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
-{
-    for (QWindow* w : QGuiApplication::allWindows()) {
-        if (w->handle() && w->winId() == windowId) {
-            auto window = NSWindow::windowForQWindow(w);
-            return window ? window->contentView() : nullptr;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace quilvaron::appkit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
+#include "appkit/NSViewHost.h"
 #include "appkit/Foundation.h"
 #include "quartz/CADisplayLink.h"
 #include "quartz/CALayer.h"
@@ -112,14 +113,15 @@ public:
     // The view whose content view has this native window id (a QWindow's winId()).
     static std::shared_ptr<NSView> viewWithWindowId(WId windowId);
     void paintWidget(QPainter& painter);
-    void attachToWindow(const std::shared_ptr<NSWindow>& window);
+    // Puts the view tree into a window (or none), which it reaches through host.
+    void attachToWindow(const std::shared_ptr<NSWindow>& window, const NSViewHost* host);
     void backingPropertiesChanged();
     void placeWidget();
 
 private:
     void layerTreeNeedsDisplay() override;
     void resizeSubviews();
-    void setWindowRecursively(const std::shared_ptr<NSWindow>& window);
+    void setWindowRecursively(const std::weak_ptr<NSWindow>& window, const NSViewHost* host);
     void adoptLayer(const std::shared_ptr<quartz::CALayer>& layer);
     NSPoint pointInWindow(const NSPoint& point) const;
 
@@ -131,6 +133,7 @@ private:
     NSArray<NSView> subviews_;
     NSView* superview_ = nullptr;
     std::weak_ptr<NSWindow> window_;
+    const NSViewHost* host_ = nullptr;
     bool hidden_ = false;
     bool needsUpdateLayer_ = true;
     NSArray<NSTrackingArea> trackingAreas_;

@@ -2,6 +2,7 @@
 
 #include "appkit/NSGeometry.h"
 #include "appkit/Foundation.h"
+#include "appkit/NSViewHost.h"
 #include "foundation/NSNotificationCenter.h"
 
 #include <QEasingCurve>
@@ -77,7 +78,7 @@ enum NSWindowTitleVisibility : NSInteger {
 // up the window manager leaves them where they are put. The frame is in screen
 // coordinates (points, origin at the bottom left of the primary screen); the
 // content view always fills it. Windows of the status bar are parts of its strip.
-class NSWindow : public NSObject {
+class NSWindow : public NSObject, private NSViewHost {
 public:
     NSWindow(const NSRect& contentRect, NSWindowStyleMask style, NSBackingStoreType backing, bool defer);
     ~NSWindow() override;
@@ -133,6 +134,7 @@ public:
     static std::shared_ptr<NSWindow> windowWithWindowNumber(NSInteger number);
     static NSArray<NSWindow> windows();
     void setOccludedByModel(bool occluded);
+    bool isAnimatingFrame() const { return animation_ != nullptr; }
     void animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
                       const float controlPoints[4], std::function<void()> finished);
     // Called when screens, the status bar layout or visibility changed.
@@ -148,6 +150,8 @@ protected:
 
 private:
     class Widget;
+    NSRect hostRectToScreen(const NSRect& rect) const override { return convertRectToScreen(rect); }
+    std::shared_ptr<NSScreen> hostScreen() const override { return screen(); }
     void init();
     void applyWindowFlags();
     void reportOcclusion();

@@ -302,21 +302,26 @@ TEST_F(ViewTest, AViewMayBeReleasedByTheClickItIsHandling)
     ASSERT_EVENTUALLY(widget.isNull(), 10000);
 }
 
-TEST_F(ViewTest, AViewsDisplayLinkTicksAtTheRateAskedFor)
+TEST_F(ViewTest, AViewsDisplayLinkRunsAtItsScreensRateUnlessAskedForAnother)
 {
     struct Clock : NSObject {
         void step(const std::shared_ptr<quartz::CADisplayLink>&) { ++ticks; }
         int ticks = 0;
     };
+    ScreenSpec fast;
+    fast.frame = NSMakeRect(0, 0, 1280, 800);
+    fast.refreshRate = 120;
+    ScreenModel::setScreens({fast});
     auto clock = std::make_shared<Clock>();
     auto view = std::make_shared<NSView>(NSMakeRect(0, 0, 10, 10));
+    window->setContentView(view);
     auto link = view->displayLinkWithTarget(clock, SEL(&Clock::step));
     ASSERT_TRUE(link);
+    EXPECT_DOUBLE_EQ(link->rateInUse(), 120);
     link->setPreferredFrameRateRange(quartz::CAFrameRateRangeMake(60, 60, 60));
+    EXPECT_DOUBLE_EQ(link->rateInUse(), 60);
     link->addToRunLoop(NSRunLoop::mainRunLoop(), NSRunLoopCommonModes);
-    QTest::qWait(250);
-    EXPECT_GE(clock->ticks, 7);
-    EXPECT_LE(clock->ticks, 25);
+    ASSERT_EVENTUALLY(clock->ticks >= 3, 10000);
     link->invalidate();
     quartz::QuartzModel::setDisplayLinksAvailable(false);
     EXPECT_FALSE(view->displayLinkWithTarget(clock, SEL(&Clock::step)));
