@@ -226,11 +226,6 @@ NSStatusItem::~NSStatusItem()
     detach();
 }
 
-std::shared_ptr<NSStatusBar> NSStatusItem::statusBar() const
-{
-    return NSStatusBar::systemStatusBar();
-}
-
 void NSStatusItem::setLength(CGFloat length)
 {
     length_ = length;

@@ -30,7 +30,6 @@ public:
     static std::shared_ptr<NSStatusBar> systemStatusBar();
 
     CGFloat thickness() const;
-    bool isVertical() const { return false; }
     // The bar holds the item until removeStatusItem. Null when the model gives no items.
     std::shared_ptr<NSStatusItem> statusItemWithLength(CGFloat length);
     void removeStatusItem(const std::shared_ptr<NSStatusItem>& item);
@@ -64,7 +63,6 @@ public:
     explicit NSStatusItem(CGFloat length);
     ~NSStatusItem() override;
 
-    std::shared_ptr<NSStatusBar> statusBar() const;
     CGFloat length() const { return length_; }
     void setLength(CGFloat length);
     std::shared_ptr<NSStatusBarButton> button() const { return button_; }

@@ -10,7 +10,7 @@ NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const
     , options_(options)
     , owner_(owner)
     , userInfo_(std::move(userInfo))
-    , inside_((options & NSTrackingAssumeInside) != 0)
+    , inside_(false)
 {
 }
 

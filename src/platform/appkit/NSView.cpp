@@ -150,11 +150,6 @@ void NSView::setFrameSize(const NSSize& size)
     setFrame(NSMakeRect(frame_.origin.x, frame_.origin.y, size.width, size.height));
 }
 
-void NSView::setFrameOrigin(const NSPoint& origin)
-{
-    setFrame(NSMakeRect(origin.x, origin.y, frame_.size.width, frame_.size.height));
-}
-
 void NSView::resizeSubviews()
 {
     constexpr NSAutoresizingMaskOptions fills = NSViewWidthSizable | NSViewHeightSizable;
@@ -190,17 +185,6 @@ void NSView::setWantsLayer(bool wants)
             layer_->setHost(nullptr);
         layer_.reset();
     }
-    if (widget_)
-        widget_->update();
-}
-
-void NSView::setLayer(const std::shared_ptr<quartz::CALayer>& layer)
-{
-    if (layer_ && layer_->host() == static_cast<quartz::CALayerHost*>(this))
-        layer_->setHost(nullptr);
-    layer_.reset();
-    if (layer)
-        adoptLayer(layer);
     if (widget_)
         widget_->update();
 }
@@ -348,11 +332,6 @@ void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
     trackingAreas_.push_back(area);
     if (widget_)
         widget_->setMouseTracking(true);
-}
-
-void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
-{
-    trackingAreas_.erase(std::remove(trackingAreas_.begin(), trackingAreas_.end(), area), trackingAreas_.end());
 }
 
 std::shared_ptr<quartz::CADisplayLink> NSView::displayLinkWithTarget(const id& target, SEL selector)

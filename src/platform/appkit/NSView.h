@@ -39,7 +39,6 @@ public:
     NSRect frame() const { return frame_; }
     void setFrame(const NSRect& frame);
     void setFrameSize(const NSSize& size);
-    void setFrameOrigin(const NSPoint& origin);
     NSRect bounds() const { return NSMakeRect(0, 0, frame_.size.width, frame_.size.height); }
     NSRect visibleRect() const { return bounds(); }
 
@@ -47,7 +46,6 @@ public:
     // Makes the view layer-backed: it gets a layer the size of its bounds.
     void setWantsLayer(bool wants);
     std::shared_ptr<quartz::CALayer> layer() const { return layer_; }
-    void setLayer(const std::shared_ptr<quartz::CALayer>& layer);
     NSViewLayerContentsRedrawPolicy layerContentsRedrawPolicy() const { return redrawPolicy_; }
     void setLayerContentsRedrawPolicy(NSViewLayerContentsRedrawPolicy policy) { redrawPolicy_ = policy; }
 
@@ -80,7 +78,6 @@ public:
     virtual void updateTrackingAreas() {}
 
     void addTrackingArea(const std::shared_ptr<NSTrackingArea>& area);
-    void removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area);
     NSArray<NSTrackingArea> trackingAreas() const { return trackingAreas_; }
 
     // A display link for the display this view is on (null when none is available).

@@ -313,17 +313,6 @@ void NSWindow::orderFrontRegardless()
     refreshPlacement();
 }
 
-void NSWindow::orderFront(const id& sender)
-{
-    Q_UNUSED(sender);
-    orderFrontRegardless();
-}
-
-void NSWindow::makeKeyAndOrderFront(const id& sender)
-{
-    orderFront(sender);
-}
-
 void NSWindow::orderOut(const id& sender)
 {
     Q_UNUSED(sender);

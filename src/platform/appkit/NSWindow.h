@@ -32,37 +32,24 @@ inline const NSNotificationName NSWindowDidChangeScreenNotification =
 using NSWindowStyleMask = NSUInteger;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskBorderless = 0;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskTitled = 1u << 0;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskClosable = 1u << 1;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskMiniaturizable = 1u << 2;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskResizable = 1u << 3;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskNonactivatingPanel = 1u << 7;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskFullSizeContentView = 1u << 15;
 
 enum NSBackingStoreType : NSUInteger {
-    NSBackingStoreRetained = 0,
-    NSBackingStoreNonretained = 1,
     NSBackingStoreBuffered = 2,
 };
 
+// Levels above normal stay on top; from the main-menu level up the window
+// manager leaves the window where it is put.
 using NSWindowLevel = NSInteger;
 inline constexpr NSWindowLevel NSNormalWindowLevel = 0;
-inline constexpr NSWindowLevel NSFloatingWindowLevel = 3;
-inline constexpr NSWindowLevel NSModalPanelWindowLevel = 8;
 inline constexpr NSWindowLevel NSMainMenuWindowLevel = 24;
 inline constexpr NSWindowLevel NSStatusWindowLevel = 25;
-inline constexpr NSWindowLevel NSPopUpMenuWindowLevel = 101;
-inline constexpr NSWindowLevel NSScreenSaverWindowLevel = 1000;
 
+// Kept and reported; no spaces or full-screen modes here to act on them.
 using NSWindowCollectionBehavior = NSUInteger;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorDefault = 0;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorCanJoinAllSpaces = 1u << 0;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorMoveToActiveSpace = 1u << 1;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorManaged = 1u << 2;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorTransient = 1u << 3;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorStationary = 1u << 4;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorParticipatesInCycle = 1u << 5;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorIgnoresCycle = 1u << 6;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenPrimary = 1u << 7;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenAuxiliary = 1u << 8;
 
 using NSWindowOcclusionState = NSUInteger;
@@ -114,8 +101,6 @@ public:
     void setTitleVisibility(NSWindowTitleVisibility visibility) { titleVisibility_ = visibility; }
 
     void orderFrontRegardless();
-    void orderFront(const id& sender);
-    void makeKeyAndOrderFront(const id& sender);
     void orderOut(const id& sender);
     bool isVisible() const;
     NSWindowOcclusionState occlusionState() const;
