@@ -56,7 +56,7 @@ void LayerSurface::keepBackdrop(const QWidget* widget, const QPaintDevice* devic
     }
 }
 
-bool LayerSurface::present(QWidget* widget, const std::function<void(QPainter&)>& paint)
+bool LayerSurface::present(QWidget* widget, const std::function<void(QPainter&)>& paint, const QRegion& changed)
 {
     if (!widget->isVisible() || !WindowSurface::available())
         return false;
@@ -68,7 +68,7 @@ bool LayerSurface::present(QWidget* widget, const std::function<void(QPainter&)>
     const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     if (std::any_of(children.begin(), children.end(), [](const QWidget* w) { return w->isVisible(); }))
         return false;
-    const QRegion visible = widget->visibleRegion();
+    const QRegion visible = widget->visibleRegion() & changed;
     if (visible.isEmpty())
         return true;
     if (frame_.size() != backdrop_.size())

@@ -25,10 +25,10 @@ public:
     void keepBackdrop(const QWidget* widget, const QPaintDevice* device, const QRegion& region);
 
     // Draws with paint (a widget-style painter, origin top left) over the
-    // backdrop and puts that onto the window. False when it cannot (no
+    // backdrop and puts the part in changed onto the window. False when it cannot (no
     // backdrop of the whole widget yet, another window system, children on
     // top): the caller repaints the widget instead.
-    bool present(QWidget* widget, const std::function<void(QPainter&)>& paint);
+    bool present(QWidget* widget, const std::function<void(QPainter&)>& paint, const QRegion& changed);
 
 private:
     QImage backdrop_;

@@ -3,6 +3,7 @@
 
 #include "appkit/EventModel.h"
 #include "appkit/GuardedWidget.h"
+#include "appkit/LayerDamage.h"
 #include "appkit/LayerSurface.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
@@ -51,6 +52,7 @@ protected:
         if (!view_ || !widgetCanPaint(this, device))
             return;
         surface_.keepBackdrop(this, device, e->region());
+        damage_.forget();
         QPainter painter(this);
         view_->paintWidget(painter);
     }
@@ -92,12 +94,15 @@ private:
         presentPending_ = false;
         if (!view_ || widgetPaintingFails())
             return;
-        if (!surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }))
+        const auto& layer = view_->layer_;
+        const QRegion changed = layer ? damage_.look(*layer, view_->frame_.size.height, view_->isFlipped()) : QRegion(rect());
+        if (!surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed))
             update();
     }
 
     NSView* view_;
     LayerSurface surface_;
+    LayerDamage damage_;
     bool presentPending_ = false;
 };
 

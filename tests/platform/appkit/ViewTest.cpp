@@ -158,21 +158,39 @@ TEST_F(ViewTest, ALayerBackedViewPaintsItsLayerTree)
     EXPECT_NE(shown.pixelColor(QPoint(0, 59) * d), QColor(Qt::black)); // a rounded bottom corner
 }
 
-TEST_F(ViewTest, NewLayerContentsReachTheScreenInTheSameTurnWithoutARepaint)
+// A layer-backed view in a shown window, read back from the X server.
+class PresentTest : public ViewTest {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "reads the window back from an X server";
+        view = std::make_shared<LayerView>(NSMakeRect(0, 0, 200, 60));
+        view->setWantsLayer(true);
+        layer = view->layer();
+    }
+
+    // Shows the window and waits until the screen shows colour at a point of the view.
+    void showUntil(QPoint at, QColor color)
+    {
+        window->setContentView(view);
+        window->orderFrontRegardless();
+        widget = EventModel::widgetOf(view);
+        ASSERT_EVENTUALLY_EQ(onScreen(widget, at), color, 10000);
+        QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<LayerView> view;
+    std::shared_ptr<quartz::CALayer> layer;
+    QWidget* widget = nullptr;
+};
+
+TEST_F(PresentTest, NewLayerContentsReachTheScreenInTheSameTurnWithoutARepaint)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "reads the window back from an X server";
-    auto view = std::make_shared<LayerView>(NSMakeRect(0, 0, 200, 60));
-    view->setWantsLayer(true);
-    auto layer = view->layer();
     layer->setContentsGravity(quartz::kCAGravityCenter);
     setContents(*layer, solidImage(40, 20, QColor(200, 0, 0)));
-    window->setContentView(view);
-    window->orderFrontRegardless();
-    QWidget* widget = EventModel::widgetOf(view);
-    ASSERT_EVENTUALLY(widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed(), 10000);
-    ASSERT_EVENTUALLY_EQ(onScreen(widget, QPoint(100, 30)), QColor(200, 0, 0), 10000);
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(showUntil(QPoint(100, 30), QColor(200, 0, 0)));
 
     // A frame: new contents, then the turn of the event loop that follows.
     PaintCounter counter(widget);
@@ -188,6 +206,40 @@ TEST_F(ViewTest, NewLayerContentsReachTheScreenInTheSameTurnWithoutARepaint)
     // A repaint of the window shows the newest contents as well.
     widget->window()->repaint();
     EXPECT_EQ(onScreen(widget, QPoint(100, 30)), QColor(0, 0, 220));
+}
+
+TEST_F(PresentTest, ASublayerThatMovesIsShownAtItsNewPlaceAndGoneFromItsOld)
+{
+    auto root = layer;
+    root->setBackgroundColor(NSColor::blackColor()->CGColor());
+    auto strip = quartz::CALayer::layer();
+    quartz::CATransaction::begin();
+    quartz::CATransaction::setDisableActions(true);
+    strip->setFrame(NSMakeRect(10, 20, 40, 20));
+    strip->setContents(solidImage(40, 20, QColor(0, 200, 0)));
+    root->addSublayer(strip);
+    quartz::CATransaction::commit();
+    ASSERT_NO_FATAL_FAILURE(showUntil(QPoint(30, 30), QColor(0, 200, 0)));
+
+    PaintCounter counter(widget);
+    setContents(*strip, solidImage(40, 20, QColor(0, 120, 0)));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(onScreen(widget, QPoint(30, 30)), QColor(0, 120, 0));
+    quartz::CATransaction::begin();
+    quartz::CATransaction::setDisableActions(true);
+    strip->setFrame(NSMakeRect(140, 20, 40, 20));
+    strip->setContents(solidImage(40, 20, QColor(0, 0, 220)));
+    quartz::CATransaction::commit();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(onScreen(widget, QPoint(160, 30)), QColor(0, 0, 220));
+    EXPECT_EQ(onScreen(widget, QPoint(30, 30)), QColor(Qt::black));
+
+    // A change of the root layer itself shows everywhere.
+    root->setBackgroundColor(quartz::CGColorCreateSRGB(1, 1, 1, 1));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(onScreen(widget, QPoint(30, 30)), QColor(Qt::white));
+    EXPECT_EQ(onScreen(widget, QPoint(160, 30)), QColor(0, 0, 220));
+    EXPECT_EQ(counter.paints, 0);
 }
 
 TEST_F(ViewTest, AViewIsToldWhenItMovesIntoAWindowAndWhenTheScaleChanges)
