@@ -20,7 +20,7 @@ inline constexpr CGFloat NSSquareStatusItemLength = -2;
 
 // The system status bar. On this desktop it is a thin frameless window of its
 // own along the top of the primary screen, as thick as the menu bar
-// (MenuBarModel, 24 pt), shown while it has items. Items are laid out from the
+// (MenuBarState, 24 pt), shown while it has items. Items are laid out from the
 // right, the first made rightmost, after the space other applications' items
 // take; an item that no longer fits (nor any after it) is not shown and reports
 // itself not visible. A camera housing on the primary screen is drawn over the
