@@ -1,6 +1,6 @@
 #include "appkit/NSTrackingArea.h"
 
-#include "appkit/NSView.h"
+#include <memory>
 
 namespace quilvaron::appkit {
 

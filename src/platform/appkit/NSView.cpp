@@ -5,7 +5,6 @@
 #include "appkit/GuardedWidget.h"
 #include "appkit/LayerDamage.h"
 #include "appkit/LayerSurface.h"
-#include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSScreen.h"
