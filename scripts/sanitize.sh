@@ -4,12 +4,14 @@
 #   address: AddressSanitizer and UndefinedBehaviorSanitizer, the whole suite
 #            (build-asan/; the leak checker is off, see below);
 #   thread:  ThreadSanitizer, the tests of the threaded audio path: the sample
-#            ring, the DSP worker on its thread, the capture callbacks and the
-#            published frame (build-tsan/).
+#            ring, the DSP worker on its thread, the capture callbacks, the
+#            published frame and the sound-server back end against private
+#            servers (build-tsan/; what it must not report about libpulse is
+#            in tests/support/tsan.supp).
 #   scripts/sanitize.sh [address|thread]...   (both when none is named)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource|SilentWorld)'
+threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource|SilentWorld|StreamBuffer|LevelFeed|SoundServer(Test|MicrophoneTest|AbsentTest|ChoiceTest|CaptureTest)\.)'
 
 # Under the load of a sanitised build the private X server now and then
 # refuses a test's connection ("could not connect to display"); a test that
@@ -27,7 +29,8 @@ for kind in "${kinds[@]}"; do
       ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QUILVARON_CTEST_ARGS="$retry" \
         "$here/scripts/test.sh" "$here/build-asan" -DQUILVARON_SANITIZE=address ;;
     thread)
-      QUILVARON_CTEST_ARGS="$retry -R $threaded" "$here/scripts/test.sh" "$here/build-tsan" -DQUILVARON_SANITIZE=thread ;;
+      TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}suppressions=$here/tests/support/tsan.supp" \
+        QUILVARON_CTEST_ARGS="$retry -R $threaded" "$here/scripts/test.sh" "$here/build-tsan" -DQUILVARON_SANITIZE=thread ;;
     *)
       echo "sanitize: no sanitiser build called '$kind' (address or thread)" >&2
       exit 2 ;;

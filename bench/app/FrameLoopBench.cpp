@@ -2,7 +2,7 @@
 // bars into the next image and hand it over, as the 16 ms timer does.
 #include "AllocationCount.h"
 #include "App.h"
-#include "FrameState.h"
+#include "HeldFrame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,18 +14,9 @@
 
 namespace quilvaron {
 
-class AppTestAccess {
+// A moving frame, new on every call of nextFrame.
+class MovingFrames : public HeldFrame {
 public:
-    explicit AppTestAccess(App& app)
-        : app(app)
-    {
-        app.frameFeed = [this](FrameState& out) {
-            out = frame;
-            return true;
-        };
-        app.startWindowedSurface();
-    }
-
     void nextFrame()
     {
         ++frame.frameIndex;
@@ -35,26 +26,36 @@ public:
             frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.2f);
         }
     }
+};
+
+class AppTestAccess {
+public:
+    explicit AppTestAccess(App& app)
+        : app(app)
+    {
+        app.startWindowedSurface();
+    }
+
     void frameDue() { app.onFrameDue(*app.surfaces.front()); }
 
 private:
     App& app;
-    FrameState frame;
 };
 
 } // namespace quilvaron
 
 static void BM_WindowedFrame(benchmark::State& state)
 {
-    quilvaron::App app(quilvaron::App::Options{});
+    quilvaron::MovingFrames frames;
+    quilvaron::App app(quilvaron::App::Options{}, nullptr, &frames);
     quilvaron::AppTestAccess access(app);
     for (int i = 0; i < 10; ++i) { // warm the caches and the images
-        access.nextFrame();
+        frames.nextFrame();
         access.frameDue();
     }
     const long long before = quilvaron::bench::allocationCount();
     for (auto _ : state) {
-        access.nextFrame();
+        frames.nextFrame();
         access.frameDue();
     }
     state.counters["allocations/frame"] =

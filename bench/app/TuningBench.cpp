@@ -5,7 +5,7 @@
 #include "App.h"
 #include "BarPresenter.h"
 #include "DebugHud.h"
-#include "FrameState.h"
+#include "HeldFrame.h"
 #include "VisualiserControls.h"
 
 #include <QApplication>
@@ -23,10 +23,10 @@
 
 namespace quilvaron {
 
-class AppTestAccess {
+// A frame with every band raised, the same on every read.
+class StillFrame : public HeldFrame {
 public:
-    explicit AppTestAccess(App& app)
-        : app(app)
+    StillFrame()
     {
         frame.frameIndex = 1;
         frame.presence = 1.0f;
@@ -34,10 +34,14 @@ public:
             frame.levels[i] = 0.5f + 0.45f * std::sin(0.37f * i);
             frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.2f);
         }
-        app.frameFeed = [this](FrameState& out) {
-            out = frame;
-            return true;
-        };
+    }
+};
+
+class AppTestAccess {
+public:
+    explicit AppTestAccess(App& app)
+        : app(app)
+    {
         app.startWindowedSurface();
         app.addSurface(BarPresenter::create(&app), false);
         app.openDiagnosticsWindow();
@@ -52,7 +56,6 @@ public:
 
 private:
     App& app;
-    FrameState frame;
 };
 
 } // namespace quilvaron
@@ -86,7 +89,8 @@ QSlider* sliderOfRow(QWidget* panel, const QString& group, const QString& label)
 // Steps the glow's threshold back and forth by one slider step.
 void runSliderSteps(benchmark::State& state, bool repaintWindows)
 {
-    quilvaron::App app(quilvaron::App::Options{});
+    quilvaron::StillFrame frames;
+    quilvaron::App app(quilvaron::App::Options{}, nullptr, &frames);
     quilvaron::AppTestAccess access(app);
     if (!waitExposed(access.settingsWindow()) || !waitExposed(access.hud())) {
         state.SkipWithError("the windows did not appear");

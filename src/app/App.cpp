@@ -8,6 +8,7 @@
 #include "DspWorker.h"
 #include "MacNotchPresenter.h"
 #include "MeterSelection.h"
+#include "SilenceRunRelay.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,11 +20,12 @@
 
 namespace quilvaron {
 
-App::App(Options options, QObject* parent)
+App::App(Options options, QObject* parent, const FrameSource* frames)
     : QObject(parent)
     , options(std::move(options))
     , settings(this, QStringLiteral("quilvaron"))
     , audioController(std::make_unique<AudioController>(nullptr))
+    , frameSource(frames)
 {
     dspThread.setObjectName(QStringLiteral("quilvaron.dsp"));
     loadLookParameters();
@@ -108,7 +110,14 @@ bool App::start()
     connect(audioController.get(), &AudioController::permissionChanged, this, &App::onPermissionChanged);
     connect(dspWorker, &DspWorker::audioBecameActive, this, &App::onAudioBecameActive);
     connect(dspWorker, &DspWorker::audioBecameSilent, this, &App::onAudioBecameSilent);
-    connect(dspWorker, &DspWorker::silenceRunChanged, audioController.get(), &AudioController::noteSilenceRun);
+    // Filtered on the DSP thread, so that most frames cost the GUI thread no wake-up.
+    AudioController* controller = audioController.get();
+    connect(dspWorker, &DspWorker::silenceRunChanged, dspWorker,
+            [relay = SilenceRunRelay(), controller](int frames) mutable {
+                if (relay.pass(frames))
+                    QMetaObject::invokeMethod(controller, [controller, frames] { controller->noteSilenceRun(frames); },
+                                              Qt::QueuedConnection);
+            });
 
     dspThread.start(QThread::InheritPriority);
 
@@ -131,8 +140,9 @@ bool App::start()
         sampleRate = source->sampleRate();
         epoch = source->formatEpoch();
     }
-    QMetaObject::invokeMethod(dspWorker, "setFormat", Qt::QueuedConnection, Q_ARG(double, sampleRate),
-                              Q_ARG(uint, epoch));
+    DspWorker* worker = dspWorker;
+    QMetaObject::invokeMethod(worker, [worker, sampleRate, epoch] { worker->setFormat(sampleRate, epoch); },
+                              Qt::QueuedConnection);
     QMetaObject::invokeMethod(dspWorker, &DspWorker::start, Qt::QueuedConnection);
 
     if (qEnvironmentVariableIsSet("QUILVARON_METER_DEBUG")) {
@@ -173,8 +183,7 @@ bool App::start()
 
 void App::openDiagnosticsWindow()
 {
-    hud = std::make_unique<DebugHud>();
-    hud->source = captureSource();
+    hud = std::make_unique<DebugHud>(captureSource());
     connectControls(hud->controls());
     hud->show();
 }
@@ -244,8 +253,9 @@ void App::runVerifyTick()
 
 void App::onPermissionChanged(int state)
 {
-    if (dspWorker)
-        QMetaObject::invokeMethod(dspWorker, "setPermissionState", Qt::QueuedConnection, Q_ARG(int, state));
+    if (DspWorker* worker = dspWorker)
+        QMetaObject::invokeMethod(worker, [worker, state] { worker->setPermissionState(state); },
+                                  Qt::QueuedConnection);
     if (state == static_cast<int>(PermissionState::LikelyDenied))
         qWarning("quilvaron: system audio access appears to be denied. Open the menu bar item to grant it.");
     refreshMenu();

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +28,7 @@ class AudioController;
 class AudioSource;
 class DebugHud;
 class DspWorker;
+class FrameSource;
 class VisualiserControls;
 struct FrameState;
 
@@ -52,7 +52,8 @@ public:
         double previewScale = 1.0;
     };
 
-    explicit App(Options options, QObject* parent = nullptr);
+    // Without a frame source the frame loop reads the DSP worker's frames.
+    explicit App(Options options, QObject* parent = nullptr, const FrameSource* frames = nullptr);
     ~App() override;
 
     App(const App&) = delete;
@@ -203,8 +204,7 @@ private:
     QThread dspThread;
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;
-    // Tests feed the frame loop their own frames through this.
-    std::function<bool(FrameState&)> frameFeed;
+    const FrameSource* frameSource = nullptr; // not owned; null: the DSP worker's frames
 };
 
 } // namespace quilvaron

@@ -5,6 +5,7 @@
 #include "BarRenderer.h"
 #include "DebugHud.h"
 #include "DspWorker.h"
+#include "FrameSource.h"
 #include "FrameState.h"
 #include "ImageFile.h"
 #include "LineRenderer.h"
@@ -64,8 +65,8 @@ bool App::frameIsAtRest(const FrameState& frame) const
 
 bool App::latestFrame(FrameState& out) const
 {
-    if (frameFeed)
-        return frameFeed(out);
+    if (frameSource)
+        return frameSource->latestFrame(out);
     return dspWorker && dspWorker->latestFrame(out);
 }
 

@@ -1,14 +1,13 @@
 #include "DebugHud.h"
 
 #include "AudioSource.h"
+#include "FigureLines.h"
+#include "MagnifiedPreview.h"
 #include "PermissionState.h"
 #include "VisualiserControls.h"
 
 #include <QFont>
 #include <QImage>
-#include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -25,8 +24,9 @@ constexpr int silenceThresholdDb = -68;
 
 } // namespace
 
-DebugHud::DebugHud(QWidget* parent)
+DebugHud::DebugHud(const AudioSource* source, QWidget* parent)
     : QWidget(parent)
+    , source(source)
 {
     setWindowTitle(QStringLiteral("quilvaron \u2014 debug"));
 
@@ -34,11 +34,8 @@ DebugHud::DebugHud(QWidget* parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
 
-    preview = new QLabel(this);
+    preview = new MagnifiedPreview(this);
     preview->setMinimumHeight(72);
-    preview->setAlignment(Qt::AlignCenter);
-    preview->setAutoFillBackground(true);
-    preview->setStyleSheet(QStringLiteral("background: #101014; border-radius: 6px;"));
     layout->addWidget(preview);
 
     QFont mono(QStringLiteral("SF Mono"));
@@ -46,13 +43,15 @@ DebugHud::DebugHud(QWidget* parent)
     mono.setFixedPitch(true);
     mono.setPointSize(12);
 
-    bands = new QLabel(this);
+    // The figures change with every frame: they are drawn by a widget that
+    // lays out only the lines that changed, not by labels, which would lay
+    // out their whole text and the window again sixty times a second.
+    bands = new FigureLines(this);
     bands->setFont(mono);
     layout->addWidget(bands);
 
-    stats = new QLabel(this);
+    stats = new FigureLines(this);
     stats->setFont(mono);
-    stats->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(stats);
 
     // The panel scrolls inside the window: with the magnified preview and the
@@ -90,22 +89,10 @@ void DebugHud::setPreview(const QImage& image)
 {
     if (image.isNull())
         return;
-    const int k = magnification(image.width());
-    const QSize target(image.width() * k, image.height() * k);
-    // Drawn over the last picture in place (nearest neighbour, copying the
-    // pixels as they are): a new picture of over a megabyte for every frame
-    // would cost more than drawing the frame itself. The label lets go of its
-    // share first, so that drawing does not copy the picture.
-    preview->setPixmap(QPixmap());
-    if (magnified.size() != target) {
-        magnified = QPixmap(target);
-        magnified.fill(Qt::transparent); // gives the picture an alpha channel
-    }
-    QPainter painter(&magnified);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRect(QPoint(0, 0), target), image);
-    painter.end();
-    preview->setPixmap(magnified);
+    // Magnified as it is painted, not into a picture of its own: a new
+    // picture of over a megabyte for every frame would cost more than drawing
+    // the frame itself.
+    preview->setImage(image, magnification(image.width()));
 }
 
 QString DebugHud::bandLine(const FrameState& frame)

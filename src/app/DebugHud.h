@@ -2,15 +2,15 @@
 
 #include "FrameState.h"
 
-#include <QPixmap>
 #include <QWidget>
 
 class QImage;
-class QLabel;
 
 namespace quilvaron {
 
 class AudioSource;
+class FigureLines;
+class MagnifiedPreview;
 class VisualiserControls;
 
 // The diagnostics window of the development modes: the first surface's newest
@@ -20,21 +20,21 @@ class VisualiserControls;
 // nothing in the application; the controller wires the panel.
 class DebugHud : public QWidget {
 public:
-    explicit DebugHud(QWidget* parent = nullptr);
+    // The capture source whose counters are shown; null leaves the capture
+    // lines out.
+    explicit DebugHud(const AudioSource* source = nullptr, QWidget* parent = nullptr);
     ~DebugHud() override;
 
     void setFrame(const FrameState& frame);
     void setPreview(const QImage& image);
     void refresh();
 
-    // Set by the controller right after construction; null leaves the capture
-    // lines out.
-    AudioSource* source = nullptr;
-
     // Widgets, exposed read-only for inspection.
-    const QLabel* statsLabel() const { return stats; }
-    const QLabel* bandsLabel() const { return bands; }
-    const QLabel* previewLabel() const { return preview; }
+    const FigureLines* statsLabel() const { return stats; }
+    const FigureLines* bandsLabel() const { return bands; }
+    const MagnifiedPreview* previewArea() const { return preview; }
+    // The last frame handed in.
+    const FrameState& shownFrame() const { return frame; }
     // The embedded tuning panel, built with the magnify row only.
     VisualiserControls* controls() const { return panel; }
 
@@ -44,13 +44,11 @@ public:
     static int magnification(int imageWidth);
 
 private:
-    QLabel* stats = nullptr;
-    QLabel* bands = nullptr;
-    QLabel* preview = nullptr;
+    const AudioSource* source = nullptr;
+    FigureLines* stats = nullptr;
+    FigureLines* bands = nullptr;
+    MagnifiedPreview* preview = nullptr;
     VisualiserControls* panel = nullptr;
-    QPixmap magnified;
-
-public:
     FrameState frame;
 };
 

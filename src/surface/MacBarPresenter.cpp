@@ -56,7 +56,6 @@ struct MacBarPresenter::Private {
     std::shared_ptr<NSStatusItem> statusItem;
     std::shared_ptr<KTBarView> view;
     std::shared_ptr<KTPresenterHook> hook;
-    DisplayClock clock{&warnNoDisplayLink};
     LayerImagePresenter images;
     std::shared_ptr<NSMenu> menu;
     double widthPt = kInitialWidthPt;
@@ -67,7 +66,8 @@ std::unique_ptr<BarPresenter> BarPresenter::create(QObject* parent)
     return std::make_unique<MacBarPresenter>(parent);
 }
 
-MacBarPresenter::MacBarPresenter(QObject* parent) : BarPresenter(parent), d(std::make_unique<Private>())
+MacBarPresenter::MacBarPresenter(QObject* parent)
+    : ClockedPresenter(parent, &warnNoDisplayLink), d(std::make_unique<Private>())
 {
 }
 
@@ -113,14 +113,14 @@ bool MacBarPresenter::install()
     center->addObserver(d->hook, SEL(&KTPresenterHook::occlusionChanged), NSWindowDidChangeOcclusionStateNotification,
                         nullptr);
 
-    d->clock.attach(d->view, d->hook, SEL(&KTPresenterHook::step));
+    clock().attach(d->view, d->hook, SEL(&KTPresenterHook::step));
     return true;
 }
 
 void MacBarPresenter::remove()
 {
     stopClock();
-    d->clock.detach();
+    clock().detach();
     if (d->hook) {
         NSNotificationCenter::defaultCenter()->removeObserver(d->hook);
         d->hook->setPresenter(nullptr);
@@ -212,26 +212,6 @@ bool MacBarPresenter::isObscured() const
              item.origin.x, item.origin.y, item.size.width, item.size.height, housing.origin.x, housing.origin.y,
              housing.size.width, housing.size.height);
     return true;
-}
-
-void MacBarPresenter::setPreferredFps(int fps)
-{
-    d->clock.setPreferredFps(fps);
-}
-
-void MacBarPresenter::startClock()
-{
-    d->clock.start();
-}
-
-void MacBarPresenter::stopClock()
-{
-    d->clock.stop();
-}
-
-bool MacBarPresenter::isClockRunning() const
-{
-    return d->clock.isRunning();
 }
 
 void MacBarPresenter::setMenu(const QList<MenuItem>& items)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "ClockedPresenter.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ namespace quilvaron {
 // under the camera housing of a notched display (isObscured), which the
 // surface review uses to fall back to the notch panel. Made by
 // BarPresenter::create. GUI thread only.
-class MacBarPresenter final : public BarPresenter {
+class MacBarPresenter final : public ClockedPresenter<BarPresenter> {
     Q_OBJECT
 
 public:
@@ -29,10 +30,6 @@ public:
     bool prefersCompact() const override;
     bool isVisibleOnScreen() const override;
     bool isObscured() const override;
-    void setPreferredFps(int fps) override;
-    void startClock() override;
-    void stopClock() override;
-    bool isClockRunning() const override;
     void setMenu(const QList<MenuItem>& items) override;
 
     // Opens the menu built by the last setMenu under the item, and returns

@@ -32,7 +32,6 @@ struct MacNotchPresenter::Impl {
     std::shared_ptr<NSWindow> window;
     std::shared_ptr<KTNotchView> view;
     std::shared_ptr<KTNotchHook> hook;
-    DisplayClock clock; // stays silent without a display link
     LayerImagePresenter images;
     std::shared_ptr<NSMenu> menu;
     NotchGeometry geometry;
@@ -42,7 +41,8 @@ struct MacNotchPresenter::Impl {
     bool parked = false;
 };
 
-MacNotchPresenter::MacNotchPresenter(QObject* parent) : PanelPresenter(parent), d(std::make_unique<Impl>())
+// The panel stays silent without a display link.
+MacNotchPresenter::MacNotchPresenter(QObject* parent) : ClockedPresenter(parent), d(std::make_unique<Impl>())
 {
 }
 
@@ -88,7 +88,7 @@ bool MacNotchPresenter::install()
     d->view->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
     d->window->setContentView(d->view);
     d->window->orderFrontRegardless();
-    d->clock.attach(d->view, d->hook, SEL(&KTNotchHook::step));
+    clock().attach(d->view, d->hook, SEL(&KTNotchHook::step));
 
     NSNotificationCenter::defaultCenter()->addObserver(d->hook, SEL(&KTNotchHook::screenParametersChanged),
                                                        NSApplicationDidChangeScreenParametersNotification, nullptr);
@@ -99,7 +99,7 @@ bool MacNotchPresenter::install()
 
 void MacNotchPresenter::remove()
 {
-    d->clock.detach();
+    clock().detach();
     stopHoverWatch();
     if (d->hook) {
         NSNotificationCenter::defaultCenter()->removeObserver(d->hook);
@@ -150,26 +150,6 @@ void MacNotchPresenter::present(const QImage& image)
 bool MacNotchPresenter::isVisibleOnScreen() const
 {
     return d->window && d->geometry.available;
-}
-
-void MacNotchPresenter::setPreferredFps(int fps)
-{
-    d->clock.setPreferredFps(fps);
-}
-
-void MacNotchPresenter::startClock()
-{
-    d->clock.start();
-}
-
-void MacNotchPresenter::stopClock()
-{
-    d->clock.stop();
-}
-
-bool MacNotchPresenter::isClockRunning() const
-{
-    return d->clock.isRunning();
 }
 
 void MacNotchPresenter::setMenu(const QList<MenuItem>& items)

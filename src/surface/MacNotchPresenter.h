@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "ClockedPresenter.h"
 
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace quilvaron {
 // menu bar: black and borderless, as wide as the housing with a 20 pt tab of
 // frames under it while collapsed; wider and taller, with a larger strip,
 // while the pointer rests on it. A right click opens the menu under it.
-class MacNotchPresenter : public PanelPresenter {
+class MacNotchPresenter : public ClockedPresenter<PanelPresenter> {
     Q_OBJECT
 
 public:
@@ -32,10 +33,6 @@ public:
     void setWidthPt(double widthPt) override;
     void present(const QImage& image) override;
     bool isVisibleOnScreen() const override;
-    void setPreferredFps(int fps) override;
-    void startClock() override;
-    void stopClock() override;
-    bool isClockRunning() const override;
     void setMenu(const QList<MenuItem>& items) override;
 
     void setTabVisible(bool visible) override;

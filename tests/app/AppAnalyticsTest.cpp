@@ -2,6 +2,7 @@
 #include "Eventually.h"
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "AppUpdater.h"
 #include "FormReader.h"
 #include "LoopbackHttpServer.h"
@@ -84,6 +85,7 @@ protected:
     }
 
     App::Options options;
+    quilvaron::test::TestFrames frames; // what the frame loop reads
 };
 
 TEST_F(AppAnalyticsTest, TheLaunchSendsThePropertiesAndTheLaunchEvent)
@@ -95,7 +97,7 @@ TEST_F(AppAnalyticsTest, TheLaunchSendsThePropertiesAndTheLaunchEvent)
     }
     options.viz = QStringLiteral("mirror");
     options.gradient = QStringLiteral("mono");
-    App app(options);
+    App app(options, nullptr, &frames);
     ASSERT_TRUE(app.start());
 
     const auto requests = queued();
@@ -122,7 +124,7 @@ TEST_F(AppAnalyticsTest, TheLaunchSendsThePropertiesAndTheLaunchEvent)
 TEST_F(AppAnalyticsTest, WithTheSwitchOffTheLaunchSendsNothing)
 {
     QSettings(QStringLiteral("Veltragonics"), QStringLiteral("quilvaron")).setValue("analyticsEnabled", false);
-    App app(options);
+    App app(options, nullptr, &frames);
     ASSERT_TRUE(app.start());
     ASSERT_NE(app.findChild<Analytics*>(), nullptr);
     EXPECT_FALSE(app.findChild<Analytics*>()->enabled());
@@ -136,7 +138,7 @@ TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
     quilvaron::test::LoopbackHttpServer feed;
     serveEmptyAppcast(feed);
 
-    App app(options);
+    App app(options, nullptr, &frames);
     ASSERT_TRUE(app.start());
     AppTestAccess access(app);
     quilvaron::test::FakePresenter* surface = access.add(false);
@@ -160,7 +162,7 @@ TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
 
 TEST_F(AppAnalyticsTest, TheWelcomeAtStartupSwitchSendsItsEventAndRefreshesTheMenu)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     ASSERT_TRUE(app.start());
     AppTestAccess access(app);
     quilvaron::test::FakePresenter* surface = access.add(false);
@@ -178,7 +180,7 @@ TEST_F(AppAnalyticsTest, TheWelcomeAtStartupSwitchSendsItsEventAndRefreshesTheMe
 TEST_F(AppAnalyticsTest, ShutDownEndsTheSessionAndStopsTheClient)
 {
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         ASSERT_TRUE(app.start());
         EXPECT_TRUE(AnalyticsModel::isStarted());
     }
@@ -193,7 +195,7 @@ TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
 {
     quilvaron::test::LoopbackHttpServer feed;
     serveEmptyAppcast(feed);
-    App app(options);
+    App app(options, nullptr, &frames);
     ASSERT_TRUE(app.start());
     AppTestAccess access(app);
     quilvaron::test::FakePresenter* surface = access.add(false);

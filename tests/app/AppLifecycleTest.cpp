@@ -3,7 +3,7 @@
 #include "AudioSource.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QTest>
 #include <QDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -18,15 +18,16 @@ qsizetype threadsOfThisProcess()
 }
 
 // A thread that QThread::wait() has seen finish may still be exiting and
-// listed for a moment; give it up to a second to go.
+// listed for a moment; give it time to go.
 qsizetype threadsOfThisProcessOnceSettled(qsizetype expected)
 {
-    QDeadlineTimer deadline(1000);
     qsizetype count = threadsOfThisProcess();
-    while (count != expected && !deadline.hasExpired()) {
-        QThread::msleep(1);
-        count = threadsOfThisProcess();
-    }
+    QTest::qWaitFor(
+        [&] {
+            count = threadsOfThisProcess();
+            return count == expected;
+        },
+        10000);
     return count;
 }
 

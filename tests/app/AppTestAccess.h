@@ -3,30 +3,18 @@
 #include "App.h"
 #include "DebugHud.h"
 #include "FakePresenter.h"
-#include "FrameState.h"
 
 #include <functional>
 #include <memory>
 
 namespace quilvaron {
 
-// Reaches the controller's frame loop directly, with frames of the test's own
-// unless the DSP worker's frames are asked for.
+// Reaches the controller's frame loop directly.
 class AppTestAccess {
 public:
-    enum Frames { TestFrames, WorkerFrames };
-
-    explicit AppTestAccess(App& app, Frames frames = TestFrames)
+    explicit AppTestAccess(App& app)
         : app(app)
     {
-        if (frames == WorkerFrames)
-            return;
-        app.frameFeed = [this](FrameState& out) {
-            if (tornReads)
-                return false;
-            out = frame;
-            return true;
-        };
     }
 
     test::FakePresenter* add(bool isPanel, std::function<void(test::FakePresenter&)> setUp = {})
@@ -70,18 +58,6 @@ public:
     QWidget* settingsWindow() const { return app.settingsWindow.get(); }
     VisualiserControls* settingsPanel() const { return app.settingsControls; }
     const QHash<QString, RenderStyle::Bloom>& bloomByLook() const { return app.bloomByLook; }
-
-    // The next frame the loop reads: a new index with the given level.
-    void publish(float level, float presence = 0.0f)
-    {
-        ++frame.frameIndex;
-        frame.presence = presence;
-        for (int i = 0; i < frame.bandCount; ++i)
-            frame.levels[i] = frame.peaks[i] = level;
-    }
-
-    FrameState frame;
-    bool tornReads = false;
 
 private:
     App& app;

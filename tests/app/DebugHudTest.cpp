@@ -1,7 +1,11 @@
 #include "AudioSource.h"
 #include "DebugHud.h"
+#include "FigureLines.h"
+#include "MagnifiedPreview.h"
 
 #include <QImage>
+#include <QLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
@@ -117,24 +121,23 @@ TEST(DebugHud, ThePreviewIsMagnifiedToAboutTwelveHundredPixels)
     QImage image(56, 22, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
     hud.setPreview(image);
-    EXPECT_EQ(hud.previewLabel()->pixmap().size(), QSize(56 * 21, 22 * 21));
+    EXPECT_EQ(hud.previewArea()->shownSize(), QSize(56 * 21, 22 * 21));
 
     hud.setPreview(QImage());
-    EXPECT_EQ(hud.previewLabel()->pixmap().size(), QSize(56 * 21, 22 * 21));
+    EXPECT_EQ(hud.previewArea()->shownSize(), QSize(56 * 21, 22 * 21));
 }
 
 TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
 {
-    DebugHud hud;
+    FixedSource source;
+    DebugHud hud(&source);
     EXPECT_EQ(hud.windowTitle(), QStringLiteral("quilvaron \u2014 debug"));
     EXPECT_EQ(hud.size(), QSize(620, 780));
 
-    FixedSource source;
-    hud.source = &source;
     hud.setFrame(frameWithLevels(1.0f));
     EXPECT_EQ(hud.bandsLabel()->text(), "[" + QString(28, QLatin1Char('@')) + "]");
     EXPECT_TRUE(hud.statsLabel()->text().contains("capture   tap-only aggregate"));
-    EXPECT_EQ(hud.frame.levels[0], 1.0f);
+    EXPECT_EQ(hud.shownFrame().levels[0], 1.0f);
 
     QImage preview(40, 10, QImage::Format_ARGB32_Premultiplied);
     preview.fill(QColor(0, 255, 0));
@@ -143,13 +146,13 @@ TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&hud));
 
     const QImage shot = hud.grab().toImage();
-    const QRect previewArea = hud.previewLabel()->geometry();
+    const QRect previewArea = hud.previewArea()->geometry();
     const QPoint centre = previewArea.center();
     EXPECT_EQ(QColor(shot.pixel(centre)).green(), 255);
     EXPECT_EQ(QColor(shot.pixel(centre)).red(), 0);
 
     // The band and stats labels are drawn: their areas hold more than one colour.
-    for (const QLabel* label : {hud.bandsLabel(), hud.statsLabel()}) {
+    for (const FigureLines* label : {hud.bandsLabel(), hud.statsLabel()}) {
         const QImage area = shot.copy(label->geometry());
         const QRgb first = area.pixel(0, 0);
         bool varied = false;
@@ -163,7 +166,8 @@ TEST(DebugHud, TheWindowShowsTheRampTheStatsAndThePreview)
 TEST(DebugHud, ThePreviewRepeatsEveryPixelExactlyWhateverCameBefore)
 {
     DebugHud hud;
-    // Two sizes in turn, and translucent pixels, which must arrive unblended.
+    // Two sizes in turn, and translucent pixels, which show the dark ground
+    // through them and nothing of the picture before.
     for (const QSize size : {QSize(56, 22), QSize(91, 44), QSize(56, 22)}) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < size.height(); ++y)
@@ -171,9 +175,19 @@ TEST(DebugHud, ThePreviewRepeatsEveryPixelExactlyWhateverCameBefore)
                 image.setPixel(x, y, qPremultiply(qRgba((x * 37) & 255, (y * 91) & 255, 128, (x + y) % 3 ? 255 : 90)));
         hud.setPreview(image);
         const int k = DebugHud::magnification(size.width());
-        const QImage expected = image.scaled(size * k, Qt::KeepAspectRatio, Qt::FastTransformation);
-        const QImage shown =
-            hud.previewLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage expected(size * k, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor(0x10, 0x10, 0x14));
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, image.scaled(size * k, Qt::KeepAspectRatio, Qt::FastTransformation));
+        painter.end();
+        const MagnifiedPreview* preview = hud.previewArea();
+        ASSERT_EQ(preview->shownSize(), expected.size());
+        hud.layout()->activate(); // makes room for the picture
+        ASSERT_TRUE(preview->rect().contains(preview->imageRect()));
+        const QImage shown = const_cast<MagnifiedPreview*>(preview)
+                                 ->grab(preview->imageRect())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected) << size.width() << "x" << size.height();
     }

@@ -266,7 +266,7 @@ protected:
 TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
 {
     App app(options);
-    AppTestAccess access(app, AppTestAccess::WorkerFrames);
+    AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(access.hasBarSurface());
     const QRect strip(0, 0, screenShot().width(), kStripHeight);
@@ -335,7 +335,7 @@ TEST_F(DesktopMenu, TheNotchPanelsMenuOpensFromItsBottomEdgeAndChangesTheLook)
 {
     options.fakeNotch = true;
     App app(options);
-    AppTestAccess access(app, AppTestAccess::WorkerFrames);
+    AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(access.hasNotchSurface());
     const int centre = screenShot().width() / 2;

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "BarRenderer.h"
 #include "FakePresenter.h"
 #include "FrameState.h"
@@ -28,15 +29,16 @@ protected:
     void TearDown() override { QSettings().clear(); }
 
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
 };
 
 } // namespace
 
 TEST_F(FrameLoop, AddingASurfaceSizesItDrawsTheFirstFrameAndStartsItsClock)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.5f, 1.0f);
+    frames.publish(0.5f, 1.0f);
     test::FakePresenter* bar = access.add(false);
     ASSERT_NE(bar, nullptr);
 
@@ -52,7 +54,7 @@ TEST_F(FrameLoop, AddingASurfaceSizesItDrawsTheFirstFrameAndStartsItsClock)
 
 TEST_F(FrameLoop, ASurfaceThatFailsToInstallIsNotAdded)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     EXPECT_EQ(access.add(false, [](test::FakePresenter& p) { p.installSucceeds = false; }), nullptr);
     EXPECT_EQ(access.surfaceCount(), 0u);
@@ -60,17 +62,17 @@ TEST_F(FrameLoop, ASurfaceThatFailsToInstallIsNotAdded)
 
 TEST_F(FrameLoop, TheFifthNewFrameAtRestStopsTheClockAndIsStillDrawn)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.0f);
+    frames.publish(0.0f);
     test::FakePresenter* bar = access.add(false); // the first quiet frame
     for (int i = 2; i <= 4; ++i) {
-        access.publish(0.0f);
+        frames.publish(0.0f);
         access.frameDue();
         EXPECT_TRUE(bar->running) << "frame " << i;
         EXPECT_EQ(access.surface().quietFrames, i);
     }
-    access.publish(0.0f);
+    frames.publish(0.0f);
     access.frameDue();
     EXPECT_FALSE(bar->running);
     EXPECT_EQ(bar->clockStops, 1);
@@ -80,7 +82,7 @@ TEST_F(FrameLoop, TheFifthNewFrameAtRestStopsTheClockAndIsStillDrawn)
 
 TEST_F(FrameLoop, WhatCountsAsRest)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     FrameState frame;
     EXPECT_TRUE(app.frameIsAtRest(frame));
 
@@ -107,16 +109,16 @@ TEST_F(FrameLoop, WhatCountsAsRest)
 
 TEST_F(FrameLoop, MovementResetsTheRestCount)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.0f);
+    frames.publish(0.0f);
     test::FakePresenter* bar = access.add(false);
     for (int i = 0; i < 3; ++i) {
-        access.publish(0.0f);
+        frames.publish(0.0f);
         access.frameDue();
     }
     EXPECT_EQ(access.surface().quietFrames, 4);
-    access.publish(0.2f);
+    frames.publish(0.2f);
     access.frameDue();
     EXPECT_EQ(access.surface().quietFrames, 0);
     EXPECT_TRUE(bar->running);
@@ -124,9 +126,9 @@ TEST_F(FrameLoop, MovementResetsTheRestCount)
 
 TEST_F(FrameLoop, AFrameAlreadyDrawnIsNotDrawnAgain)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.0f);
+    frames.publish(0.0f);
     test::FakePresenter* bar = access.add(false);
     const int quiet = access.surface().quietFrames;
     for (int i = 0; i < 10; ++i)
@@ -138,36 +140,36 @@ TEST_F(FrameLoop, AFrameAlreadyDrawnIsNotDrawnAgain)
 
 TEST_F(FrameLoop, NothingIsDrawnOrCountedWhileInvisibleOrTorn)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.0f);
+    frames.publish(0.0f);
     test::FakePresenter* bar = access.add(false);
 
     bar->visible = false;
-    access.publish(0.0f);
+    frames.publish(0.0f);
     access.frameDue();
     EXPECT_EQ(bar->presented.size(), 1);
     EXPECT_EQ(access.surface().quietFrames, 1);
 
     bar->visible = true;
-    access.tornReads = true;
+    frames.tornReads = true;
     access.frameDue();
     EXPECT_EQ(bar->presented.size(), 1);
     EXPECT_EQ(access.surface().lastFrame, 1u);
 
-    access.tornReads = false;
+    frames.tornReads = false;
     access.frameDue();
     EXPECT_EQ(bar->presented.size(), 2);
 }
 
 TEST_F(FrameLoop, FramesAreDrawnIntoTwoImagesInTurn)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.3f, 1.0f);
+    frames.publish(0.3f, 1.0f);
     test::FakePresenter* bar = access.add(false);
     for (int i = 0; i < 3; ++i) {
-        access.publish(0.3f + 0.1f * i, 1.0f);
+        frames.publish(0.3f + 0.1f * i, 1.0f);
         access.frameDue();
     }
     ASSERT_EQ(bar->presented.size(), 4);
@@ -182,12 +184,12 @@ TEST_F(FrameLoop, FramesAreDrawnIntoTwoImagesInTurn)
 
 TEST_F(FrameLoop, ARefreshRedrawsTheCurrentFrameOnAStoppedClock)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.0f);
+    frames.publish(0.0f);
     test::FakePresenter* bar = access.add(false);
     for (int i = 0; i < 4; ++i) {
-        access.publish(0.0f);
+        frames.publish(0.0f);
         access.frameDue();
     }
     ASSERT_FALSE(bar->running);
@@ -198,7 +200,7 @@ TEST_F(FrameLoop, ARefreshRedrawsTheCurrentFrameOnAStoppedClock)
 
 TEST_F(FrameLoop, ActiveAudioRestartsStoppedClocksAndShowsTheTab)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     test::FakePresenter* bar = access.add(false);
     test::FakePresenter* panel = access.add(true);
@@ -219,14 +221,14 @@ TEST_F(FrameLoop, ThePanelAtRestHidesItsTabOnlyWithAutoHideAndAReachableStatusIt
         bool tabShown;
     } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
     for (const auto& c : cases) {
-        App app(options);
+        App app(options, nullptr, &frames);
         app.settingsStore().setNotchAutoHide(c.autoHide);
         AppTestAccess access(app);
         access.setBarUnreachable(c.barUnreachable);
-        access.publish(0.0f);
+        frames.publish(0.0f);
         test::FakePresenter* panel = access.add(true);
         for (int i = 0; i < 4; ++i) {
-            access.publish(0.0f);
+            frames.publish(0.0f);
             access.frameDue();
         }
         EXPECT_FALSE(panel->running);
@@ -238,20 +240,20 @@ TEST_F(FrameLoop, ThePanelAtRestHidesItsTabOnlyWithAutoHideAndAReachableStatusIt
 TEST_F(FrameLoop, TheMenuBarDrawsFourteenBarsWhenCompact)
 {
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         AppTestAccess access(app);
         access.add(false);
         EXPECT_EQ(access.surface().style.barCount, 28);
     }
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         AppTestAccess access(app);
         test::FakePresenter* bar = access.add(false, [](test::FakePresenter& p) { p.compact = true; });
         EXPECT_EQ(access.surface().style.barCount, 14);
         EXPECT_DOUBLE_EQ(bar->widthPt, 14 * 2.0 + 13 * 1.0 + 8.0);
     }
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         app.settingsStore().setCompact(true);
         AppTestAccess access(app);
         access.add(false);
@@ -263,7 +265,7 @@ TEST_F(FrameLoop, TheMenuBarDrawsFourteenBarsWhenCompact)
 
 TEST_F(FrameLoop, TheNotchPanelSpreadsItsBarsOverTheAvailableWidth)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.add(true, [](test::FakePresenter& p) { p.available = 200.0; });
     const RenderStyle& wide = access.surface(0).style;
@@ -304,7 +306,7 @@ TEST_F(FrameLoop, TheNotchPanelSpreadsItsBarsOverTheAvailableWidth)
 TEST_F(FrameLoop, TheStyleTakesTheRunsPresetAndTheSavedLook)
 {
     options.gradient = QStringLiteral("mono");
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setGradientId(QStringLiteral("ember"));
     AppTestAccess access(app);
     access.add(false);
@@ -342,10 +344,10 @@ TEST_F(FrameLoop, ThePainterLooksHaveTheirOwnRenderers)
 TEST_F(FrameLoop, TheRingsSurfaceIsSquareInEveryLayout)
 {
     options.viz = QStringLiteral("ring");
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setCompact(true);
     AppTestAccess access(app);
-    access.publish(0.5f, 1.0f);
+    frames.publish(0.5f, 1.0f);
 
     test::FakePresenter* bar = access.add(false, [](test::FakePresenter& p) { p.compact = true; });
     ASSERT_NE(bar, nullptr);
@@ -372,13 +374,13 @@ TEST_F(FrameLoop, TheRingsSurfaceIsSquareInEveryLayout)
 TEST_F(FrameLoop, TheActiveLookIsTheRunsElseTheSavedOne)
 {
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         EXPECT_EQ(app.activeVizId(), "bars");
         app.settingsStore().setVizStyle(QStringLiteral("ring"));
         EXPECT_EQ(app.activeVizId(), "ring");
     }
     options.viz = QStringLiteral("ridge");
-    App app(options);
+    App app(options, nullptr, &frames);
     EXPECT_EQ(app.activeVizId(), "ridge");
 }
 
@@ -386,18 +388,18 @@ TEST_F(FrameLoop, TheShotIsTheFirstFrameFromIndex121)
 {
     QTemporaryDir dir;
     options.shotPath = dir.filePath(QStringLiteral("shot.png"));
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.frame.frameIndex = 118;
-    access.publish(0.5f, 1.0f);
+    frames.frame.frameIndex = 118;
+    frames.publish(0.5f, 1.0f);
     test::FakePresenter* bar = access.add(false);
-    access.publish(0.5f, 1.0f);
+    frames.publish(0.5f, 1.0f);
     access.frameDue();
     EXPECT_EQ(access.surface().lastFrame, 120u);
     EXPECT_FALSE(QFile::exists(options.shotPath));
     EXPECT_EQ(bar->presented.size(), 2);
 
-    access.publish(0.5f, 1.0f);
+    frames.publish(0.5f, 1.0f);
     access.frameDue();
     const QImage written(options.shotPath);
     EXPECT_EQ(written.size(), QSize(182, 44));

@@ -2,6 +2,7 @@
 // the bars where none does or once it fails, and the active look's bloom.
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "BarRenderer.h"
 #include "FakePresenter.h"
 #include "GpuTestSupport.h"
@@ -35,14 +36,15 @@ protected:
     // The first frame the surface presents for the run's options.
     QImage firstFrame()
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         AppTestAccess access(app);
-        access.publish(0.4f, 1.0f);
+        frames.publish(0.4f, 1.0f);
         test::FakePresenter* bar = access.add(false);
         return bar && !bar->presented.isEmpty() ? bar->presented.front() : QImage();
     }
 
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
 };
 
 } // namespace
@@ -69,13 +71,13 @@ TEST_F(GpuLook, EachSurfaceDrawsWithTheActiveLooksBloom)
 {
     options.viz = QStringLiteral("ring");
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         AppTestAccess access(app);
         access.add(false);
         EXPECT_TRUE(access.surface().style.bloom.enabled) << "on by default for ring";
     }
     options.viz = QStringLiteral("bars");
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.add(false);
     EXPECT_FALSE(access.surface().style.bloom.enabled) << "off by default for bars";
@@ -104,9 +106,9 @@ TEST_F(GpuLook, AStrandsLookThatFailsGivesWayToBarsForThatSurface)
     const test::LogCapture log;
     const test::ShaderPacksRemoved removed;
 
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.4f, 1.0f);
+    frames.publish(0.4f, 1.0f);
     test::FakePresenter* bar = access.add(false);
     ASSERT_NE(bar, nullptr);
     EXPECT_NE(dynamic_cast<BarRenderer*>(access.surface().visualiser.get()), nullptr);
@@ -116,11 +118,11 @@ TEST_F(GpuLook, AStrandsLookThatFailsGivesWayToBarsForThatSurface)
     // The frame that found the failure already shows the bars.
     BarRenderer bars;
     QImage expected(bar->presented.front().size(), QImage::Format_ARGB32_Premultiplied);
-    bars.render(access.frame, access.surface().style, access.surface().heightPt, access.surface().devicePixelRatio,
+    bars.render(frames.frame, access.surface().style, access.surface().heightPt, access.surface().devicePixelRatio,
                 expected);
     EXPECT_EQ(bar->presented.front(), expected);
 
-    access.publish(0.5f, 1.0f);
+    frames.publish(0.5f, 1.0f);
     access.frameDue();
     EXPECT_EQ(bar->presented.size(), 2);
     EXPECT_EQ(log.count(QtWarningMsg, noGpuWarning), 1) << "said once";

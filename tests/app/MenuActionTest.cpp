@@ -3,8 +3,10 @@
 // ignore, and the occasions on which the menu is rebuilt.
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "AudioController.h"
 #include "AudioSource.h"
+#include "Eventually.h"
 #include "LogCapture.h"
 #include "Palette.h"
 #include "QtPrinters.h"
@@ -111,6 +113,7 @@ protected:
     int terminations = 0;
     test::LogCapture log;
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
 };
 
 // A status item and a notch panel, both with their clocks stopped.
@@ -182,7 +185,7 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         QSettings().clear();
-        App app(options);
+        App app(options, nullptr, &frames);
         TwoSurfaces s(app);
         QSignalSpy welcome(&app, &App::welcomeRequested);
         QSignalSpy splash(&app, &App::splashRequested);
@@ -223,7 +226,7 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
 
 TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     const auto shown = [] {
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -238,7 +241,7 @@ TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
 
 TEST_F(MenuActionTest, ChoosingASourceSavesItAndSwitchesTheCapture)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.menuAction(QStringLiteral("source:HeadphonesUID"));
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID");
@@ -256,7 +259,7 @@ TEST_F(MenuActionTest, ChoosingASourceSavesItAndSwitchesTheCapture)
 
 TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     const MenuItem source = access.menu().front();
     ASSERT_EQ(source.children.size(), 4);
@@ -270,7 +273,7 @@ TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 TEST_F(MenuActionTest, ALookChosenWhileTheCommandLineSetsOneIsSavedButTheRunKeepsItsOwn)
 {
     options.viz = QStringLiteral("ring");
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setVizStyle(QStringLiteral("ring"));
     TwoSurfaces s(app);
     const RenderStyle::Bloom ringBloom = s.access.surface(0).style.bloom;
@@ -286,7 +289,7 @@ TEST_F(MenuActionTest, ALookChosenWhileTheCommandLineSetsOneIsSavedButTheRunKeep
 
 TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.menuAction(QStringLiteral("viz:ridge"));
     EXPECT_TRUE(findRow(access.menu(), "Terrain")->checked);
@@ -299,7 +302,7 @@ TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
 
 TEST_F(MenuActionTest, APresetChosenRecoloursEverySurfaceAndIsChecked)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     TwoSurfaces s(app);
     s.access.menuAction(QStringLiteral("gradient:ember"));
     const Palette::Preset& ember = Palette::byId(QStringLiteral("ember"));
@@ -311,7 +314,7 @@ TEST_F(MenuActionTest, APresetChosenRecoloursEverySurfaceAndIsChecked)
 
 TEST_F(MenuActionTest, CompactHalvesTheBarsOfTheStatusItemAtOnce)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     TwoSurfaces s(app);
     const double wide = s.bar->widthPt;
     s.access.menuAction(QStringLiteral("toggle-compact"));
@@ -332,7 +335,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
 
     // The panel is shown: the wish is stored off and the review brings the status item back.
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         AppTestAccess access(app);
         access.review();
         ASSERT_TRUE(access.hasNotchSurface());
@@ -341,15 +344,13 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
         access.menuAction(QStringLiteral("toggle-notch"));
         EXPECT_FALSE(app.settingsStore().useNotchPanel());
         EXPECT_TRUE(access.hasNotchSurface()) << "the review waits for its timer";
-        QTest::qWaitFor([&] { return access.hasBarSurface() && !access.hasNotchSurface(); }, 10000);
-        EXPECT_TRUE(access.hasBarSurface());
-        EXPECT_FALSE(access.hasNotchSurface());
+        ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
         EXPECT_FALSE(findRow(access.menu(), "Draw in the notch")->checked);
         EXPECT_FALSE(findRow(access.menu(), "Hide notch panel when silent"));
     }
     // The status item is shown because the bar was found full: on again, and the flag is cleared.
     {
-        App app(options);
+        App app(options, nullptr, &frames);
         app.settingsStore().setUseNotchPanel(false);
         AppTestAccess access(app);
         access.review();
@@ -359,7 +360,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
         access.menuAction(QStringLiteral("toggle-notch"));
         EXPECT_TRUE(app.settingsStore().useNotchPanel());
         EXPECT_FALSE(access.barUnreachable());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return access.hasNotchSurface(); }, 2000));
+        ASSERT_EVENTUALLY(access.hasNotchSurface(), 10000);
         EXPECT_TRUE(findRow(access.menu(), "Draw in the notch")->detail.isEmpty());
     }
 }
@@ -367,7 +368,7 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
 TEST_F(MenuActionTest, AMicrophoneThatCannotStartIsStoredOffWithAWarningAndStaysUnchecked)
 {
     // This world has no input device, so there is no microphone to open.
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     app.settingsStore().setInputEnabled(true);
     ASSERT_FALSE(app.audioControllerObject()->source()->inputEnabled());
@@ -385,7 +386,7 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
     microphone.inputChannels = 1;
     microphone.defaultInput = true;
     model().addDevice(microphone);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     AudioSource* source = app.audioControllerObject()->source();
     if (!source->setInputEnabled(true))
@@ -400,7 +401,7 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
 
 TEST_F(MenuActionTest, TheLoginToggleReportsTheStateAfterwardsAndTheMenuShowsItAtOnce)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     FakePresenter* bar = access.add(false);
     bar->menus.clear();
@@ -424,7 +425,7 @@ TEST_F(MenuActionTest, TheLoginToggleReportsTheStateAfterwardsAndTheMenuShowsItA
 
 TEST_F(MenuActionTest, QuitAndRestartDoNothingMore)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     TwoSurfaces s(app);
     const Stored before = storedSettings();
 
@@ -448,7 +449,7 @@ TEST_F(MenuActionTest, QuitAndRestartDoNothingMore)
 
 TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     AudioController* controller = app.audioControllerObject();
     EXPECT_FALSE(findRow(access.menu(), "Restart quilvaron"));
@@ -461,7 +462,7 @@ TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
 
 TEST_F(MenuActionTest, TheMenuIsRebuiltOnEveryOccasionAndThePanelGetsTheDevices)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     FakePresenter* bar = access.add(false);

@@ -1,5 +1,7 @@
 #include "App.h"
 #include "AppTestAccess.h"
+#include "Eventually.h"
+#include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
 #include "appkit/AppKit.h"
@@ -49,11 +51,15 @@ protected:
             ak::ScreenModel::setCameraHousing(0, 196, 37);
     }
 
-    // Lets the 600 ms reachability test and the retirement run.
-    static void settle(int ms = 800) { QTest::qWait(ms); }
+    // Lets the 600 ms reachability test run, for the checks that nothing
+    // follows from it. A slow machine can only make such a check pass
+    // without having seen the test, never fail; what the test does change
+    // is waited for by its condition.
+    static void settle() { QTest::qWait(800); }
 
     test::LogCapture log;
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
 };
 
 } // namespace
@@ -61,7 +67,7 @@ protected:
 TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     EXPECT_TRUE(access.hasBarSurface());
@@ -77,7 +83,7 @@ TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 TEST_F(SurfaceReview, ANotchedDisplayTakesThePanelWithItsTabOut)
 {
     useScreen(true);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasNotchSurface());
@@ -94,21 +100,20 @@ TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
     useScreen(true);
     // Items already in the bar push ours to the left, under the housing.
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setUseNotchPanel(false);
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasBarSurface());
     EXPECT_FALSE(access.hasNotchSurface());
 
-    settle();
-    EXPECT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: the status item is not reachable in this menu bar; drawing in "
                                       "the notch instead, with the tab held out"),
               1);
     ASSERT_TRUE(access.hasNotchSurface());
     EXPECT_FALSE(access.hasBarSurface());
-    EXPECT_EQ(access.retiredCount(), 0u) << "retired on the next turn of the event loop";
+    ASSERT_EVENTUALLY_EQ(access.retiredCount(), 0u, 10000); // retired on the next turn of the event loop
     EXPECT_EQ(access.surfaceCount(), 1u);
     EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
 }
@@ -117,12 +122,11 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 {
     useScreen(false);
     ak::MenuBarModel::fill();
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     ASSERT_TRUE(access.hasBarSurface());
-    settle();
-    EXPECT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
     EXPECT_TRUE(access.hasBarSurface());
     EXPECT_FALSE(access.hasNotchSurface());
@@ -135,21 +139,20 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     for (int i = 0; i < 3; ++i)
         access.displaysChanged();
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
     EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
-    QTest::qWait(400);
-    EXPECT_TRUE(access.hasBarSurface());
+    ASSERT_EVENTUALLY(access.hasBarSurface(), 10000);
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
 }
 
 TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
 
     // Three changes 100 ms apart: each restarts the wait, so the one review
@@ -187,26 +190,22 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
 {
     useScreen(true);
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options);
+    App app(options, nullptr, &frames);
     app.settingsStore().setUseNotchPanel(false);
     AppTestAccess access(app);
     access.setNotchWasAvailable(true);
     access.review();
-    settle();
-    ASSERT_TRUE(access.hasNotchSurface());
-    ASSERT_TRUE(access.barUnreachable());
+    ASSERT_EVENTUALLY(access.hasNotchSurface() && access.barUnreachable(), 10000);
 
     ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
-    QTest::qWait(400);
+    ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
     EXPECT_FALSE(access.barUnreachable());
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
 }
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
 {
     useScreen(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     access.review();
     const int lines = static_cast<int>(log.entries().size());
@@ -223,7 +222,7 @@ TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
         int fps;
     } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
     for (const auto& c : cases) {
-        App app(options);
+        App app(options, nullptr, &frames);
         app.settingsStore().setHalfRateOnBattery(c.halfRate);
         ak::ApplicationModel::setLowPowerMode(c.lowPower);
         AppTestAccess access(app);
@@ -238,7 +237,7 @@ TEST_F(SurfaceReview, StartFailsWithTheCriticalMessageWhenNoStatusItemCanBeMade)
 {
     useScreen(false);
     ak::MenuBarModel::setStatusItemsAvailable(false);
-    App app(options);
+    App app(options, nullptr, &frames);
     EXPECT_FALSE(app.start());
     EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: no surface could be installed"), 1);
     EXPECT_EQ(log.count(QtCriticalMsg, "quilvaron: could not create a menu bar item"), 1);
@@ -248,7 +247,7 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
 {
     useScreen(false);
     options.fakeNotch = true;
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     EXPECT_TRUE(access.hasNotchSurface());
@@ -264,7 +263,7 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
     QTemporaryDir dir;
     options.shotPath = dir.filePath(QStringLiteral("shot.png"));
     options.fakeAudio = true;
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(access.hasBarSurface());
@@ -279,7 +278,7 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
 {
-    App app(options);
+    App app(options, nullptr, &frames);
     AppTestAccess access(app);
     const QList<MenuItem> menu = access.menu();
     ASSERT_FALSE(menu.isEmpty());

@@ -4,7 +4,10 @@
 #include "App.h"
 #include "Eventually.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "DebugHud.h"
+#include "FigureLines.h"
+#include "MagnifiedPreview.h"
 #include "PanelDriver.h"
 #include "VisualiserControls.h"
 
@@ -171,15 +174,16 @@ TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
 
 TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
 {
-    App app(App::Options{});
+    test::TestFrames frames;
+    App app(App::Options{}, nullptr, &frames);
     AppTestAccess access(app);
-    access.publish(0.6f, 1.0f);
+    frames.publish(0.6f, 1.0f);
     access.startWindowedSurface();
     access.openDiagnosticsWindow();
     DebugHud* window = access.hud();
     VisualiserControls* panel = access.hudPanel();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_EVENTUALLY(!window->previewLabel()->pixmap().isNull(), 5000);
+    ASSERT_EVENTUALLY(!window->previewArea()->shownSize().isEmpty(), 5000);
     auto* scroller = window->findChild<QScrollArea*>();
     ASSERT_NE(scroller, nullptr);
 
@@ -189,9 +193,9 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
         expectNoProblems(
             [&] {
                 const QList<QPair<QString, QWidget*>> above{
-                    {QStringLiteral("preview"), const_cast<QLabel*>(window->previewLabel())},
-                    {QStringLiteral("bands"), const_cast<QLabel*>(window->bandsLabel())},
-                    {QStringLiteral("stats"), const_cast<QLabel*>(window->statsLabel())},
+                    {QStringLiteral("preview"), const_cast<MagnifiedPreview*>(window->previewArea())},
+                    {QStringLiteral("bands"), const_cast<FigureLines*>(window->bandsLabel())},
+                    {QStringLiteral("stats"), const_cast<FigureLines*>(window->statsLabel())},
                 };
                 return problemsOf(above, window, screenshotOf(window));
             },

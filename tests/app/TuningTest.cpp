@@ -2,6 +2,7 @@
 // diagnostics window and the settings window as a user would.
 #include "App.h"
 #include "AppTestAccess.h"
+#include "TestFrames.h"
 #include "DebugHud.h"
 #include "FakePresenter.h"
 #include "PanelDriver.h"
@@ -50,9 +51,9 @@ protected:
     // otherwise, the settings window.
     void startRun(bool withSettings = true)
     {
-        app = std::make_unique<App>(options);
+        app = std::make_unique<App>(options, nullptr, &frames);
         access = std::make_unique<AppTestAccess>(*app);
-        access->publish(0.5f, 1.0f);
+        frames.publish(0.5f, 1.0f);
         bar = access->add(false);
         ASSERT_NE(bar, nullptr);
         access->openDiagnosticsWindow();
@@ -71,7 +72,7 @@ protected:
     {
         access.reset();
         app.reset();
-        app = std::make_unique<App>(options);
+        app = std::make_unique<App>(options, nullptr, &frames);
     }
 
     Groups appGroups(const QString& look) const
@@ -87,6 +88,7 @@ protected:
     }
 
     App::Options options;
+    test::TestFrames frames; // what the frame loop reads
     std::unique_ptr<App> app;
     std::unique_ptr<AppTestAccess> access;
     FakePresenter* bar = nullptr;
@@ -276,7 +278,7 @@ TEST_F(Tuning, AChangeWakesStoppedClocksAndShowsTheNotchTab)
     FakePresenter* notch = access->add(true);
     ASSERT_NE(notch, nullptr);
     for (int i = 0; i < 5; ++i) {
-        access->publish(0.0f);
+        frames.publish(0.0f);
         access->frameDue(0);
         access->frameDue(1);
     }
@@ -300,7 +302,7 @@ TEST_F(Tuning, TheDiagnosticsWindowOfAHudRunIsLoadedAndConnected)
     QSettings().setValue("appearance/visualiser", "mirror");
     options.hud = true;
     options.fakeAudio = true;
-    app = std::make_unique<App>(options);
+    app = std::make_unique<App>(options, nullptr, &frames);
     access = std::make_unique<AppTestAccess>(*app);
     ASSERT_TRUE(app->start());
     VisualiserControls* panel = access->hudPanel();
@@ -333,11 +335,11 @@ TEST_F(Tuning, EachBuiltLookRedrawsWithItsTunedParameters)
         SCOPED_TRACE(c.look);
         pickLook(*hud, c.look);
         for (int i = 0; i < 200; ++i) {
-            access->publish(0.6f, 1.0f);
+            frames.publish(0.6f, 1.0f);
             access->frameDue();
         }
         const QImage settled = bar->presented.last();
-        access->publish(0.6f, 1.0f);
+        frames.publish(0.6f, 1.0f);
         access->frameDue();
         ASSERT_EQ(bar->presented.last(), settled) << "the picture has settled";
 

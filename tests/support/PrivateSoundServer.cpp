@@ -1,14 +1,12 @@
 #include "PrivateSoundServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>
-#include <signal.h>
 #include <vector>
 
 namespace quilvaron::test {
@@ -23,11 +21,7 @@ PrivateSoundServer::PrivateSoundServer() = default;
 
 PrivateSoundServer::~PrivateSoundServer()
 {
-    for (auto& player : players) {
-        player->kill();
-        player->waitForFinished(5000);
-    }
-    players.clear();
+    players.clear(); // each is killed
     kill();
 }
 
@@ -73,23 +67,18 @@ bool PrivateSoundServer::start(const QStringList& modules, QString* reason)
     environment.insert(QStringLiteral("HOME"), folder.path());
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.remove(QStringLiteral("DISPLAY"));
-    server.setProcessEnvironment(environment);
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(folder.filePath(QStringLiteral("server.log")));
-    server.start(program, arguments);
-    if (!server.waitForStarted(kStartTimeoutMs)) {
-        *reason = QStringLiteral("pulseaudio did not start: %1").arg(server.errorString());
+    if (!server.start(program, arguments, environment, folder.filePath(QStringLiteral("server.log")))) {
+        *reason = QStringLiteral("pulseaudio did not start");
         return false;
     }
     // Ready when pactl gets an answer (usually within 50 ms).
-    const QDeadlineTimer deadline(kStartTimeoutMs);
-    while (!deadline.hasExpired()) {
-        if (server.state() != QProcess::Running)
-            break;
-        if (!pactl({QStringLiteral("info")}).isNull())
-            return true;
-        QThread::msleep(20);
-    }
+    bool answered = false;
+    QTest::qWaitFor([&] {
+        answered = server.isRunning() && !pactl({QStringLiteral("info")}).isNull();
+        return answered || !server.isRunning();
+    }, kStartTimeoutMs);
+    if (answered)
+        return true;
     QFile log(folder.filePath(QStringLiteral("server.log")));
     log.open(QIODevice::ReadOnly);
     *reason = QStringLiteral("pulseaudio did not answer: %1").arg(QString::fromLocal8Bit(log.readAll().right(600)));
@@ -98,20 +87,18 @@ bool PrivateSoundServer::start(const QStringList& modules, QString* reason)
 
 void PrivateSoundServer::kill()
 {
-    if (server.state() == QProcess::NotRunning)
-        return;
-    ::kill(pid_t(server.processId()), SIGKILL);
-    server.waitForFinished(5000);
+    server.kill();
 }
 
 QString PrivateSoundServer::pactl(const QStringList& arguments) const
 {
-    QProcess process;
-    process.setProcessEnvironment(environment());
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    ChildProcess process;
+    if (!process.start(QStringLiteral("pactl"), arguments, environment(), {}, true))
         return {};
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QByteArray printed = process.readOutput(10000);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        return {};
+    const QString output = QString::fromUtf8(printed);
     return output.isNull() ? QStringLiteral("") : output; // empty, not null: it succeeded
 }
 
@@ -131,33 +118,30 @@ QString PrivateSoundServer::toneFile(double frequency, double amplitude, double 
     return path;
 }
 
-QProcess* PrivateSoundServer::play(const QString& sink, double frequency, double amplitude,
+ChildProcess* PrivateSoundServer::play(const QString& sink, double frequency, double amplitude,
                                    const QString& applicationName, const QString& applicationId, double seconds,
                                    int rate)
 {
     const QString tone = toneFile(frequency, amplitude, seconds, rate);
     if (tone.isEmpty())
         return nullptr;
-    auto player = std::make_unique<QProcess>();
-    player->setProcessEnvironment(environment());
-    player->start(QStringLiteral("pacat"),
-                  {QStringLiteral("--playback"), QStringLiteral("--device=%1").arg(sink),
-                   QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
-                   QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20"),
-                   QStringLiteral("--property=application.name=%1").arg(applicationName),
-                   QStringLiteral("--property=application.id=%1").arg(applicationId), tone});
-    if (!player->waitForStarted(5000))
+    auto player = std::make_unique<ChildProcess>();
+    if (!player->start(QStringLiteral("pacat"),
+                       {QStringLiteral("--playback"), QStringLiteral("--device=%1").arg(sink),
+                        QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
+                        QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20"),
+                        QStringLiteral("--property=application.name=%1").arg(applicationName),
+                        QStringLiteral("--property=application.id=%1").arg(applicationId), tone},
+                       environment()))
         return nullptr;
     players.push_back(std::move(player));
     return players.back().get();
 }
 
-void PrivateSoundServer::stopPlayer(QProcess* player)
+void PrivateSoundServer::stopPlayer(ChildProcess* player)
 {
-    if (!player)
-        return;
-    player->kill();
-    player->waitForFinished(5000);
+    if (player)
+        player->kill();
 }
 
 } // namespace quilvaron::test

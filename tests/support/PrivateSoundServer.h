@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QProcess>
+#include "ChildProcess.h"
+
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -13,7 +15,8 @@ namespace quilvaron::test {
 // A sound server of the test's own: pulseaudio without D-Bus (it runs as
 // root too), its socket, runtime and home folders in a temporary folder,
 // stopped by its process id. Players are pacat processes playing generated
-// tones with the application name and id the test gives.
+// tones with the application name and id the test gives. Every program is a
+// ChildProcess, so that these tests can run under ThreadSanitizer.
 class PrivateSoundServer {
 public:
     PrivateSoundServer();
@@ -40,16 +43,16 @@ public:
 
     // A player of a stereo float sine on the sink for `seconds`; null when
     // pacat could not start. The server owns it until stopPlayer or the end.
-    QProcess* play(const QString& sink, double frequency, double amplitude, const QString& applicationName,
-                   const QString& applicationId, double seconds = 60.0, int rate = 48000);
-    void stopPlayer(QProcess* player);
+    ChildProcess* play(const QString& sink, double frequency, double amplitude, const QString& applicationName,
+                       const QString& applicationId, double seconds = 60.0, int rate = 48000);
+    void stopPlayer(ChildProcess* player);
 
 private:
     QString toneFile(double frequency, double amplitude, double seconds, int rate);
 
     QTemporaryDir folder;
-    QProcess server;
-    std::vector<std::unique_ptr<QProcess>> players;
+    ChildProcess server;
+    std::vector<std::unique_ptr<ChildProcess>> players;
     int tones = 0;
 };
 

@@ -67,9 +67,6 @@ protected:
         ASSERT_TRUE(panelWindow());
     }
 
-    // Waits for every frame animation of the panel to have ended.
-    static void settle() { QTest::qWait(400); }
-
     static const NSRect collapsedWithTab;
     static const NSRect collapsedWithoutTab;
     static const NSRect expandedFrame;
@@ -195,11 +192,11 @@ TEST_F(NotchPresenterTest, ExpandingAndCollapsingAnimateTheFrameAndReportTheGeom
     EXPECT_EQ(geometry.size(), 1); // at once, while the animation runs
     presenter->setExpanded(true);
     EXPECT_EQ(geometry.size(), 1);
-    settle();
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), expandedFrame, 10000);
     EXPECT_TRUE(presenter->isExpanded());
     presenter->setExpanded(false);
     EXPECT_EQ(geometry.size(), 2);
-    settle();
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), collapsedWithTab, 10000);
 
     const auto animations = WindowModel::frameAnimations();
     ASSERT_EQ(animations.size(), 2);
@@ -220,10 +217,11 @@ TEST_F(NotchPresenterTest, ThePointerOnThePanelExpandsItAndLeavingCollapsesIt)
     EventModel::moveMouseTo(onTheNotch);
     EXPECT_TRUE(presenter->isExpanded());
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 1u); // the hover watch
-    settle();
-    EXPECT_EQ(panelWindow()->frame(), expandedFrame);
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), expandedFrame, 10000);
 
-    // Inside the large form, outside the small one: still expanded.
+    // Inside the large form, outside the small one: still expanded, also
+    // after the hover watch (every 150 ms) has looked. A slow machine can
+    // only let this pass unseen, never fail it.
     EventModel::moveMouseTo(NSMakePoint(600, 1050));
     QTest::qWait(200);
     EXPECT_TRUE(presenter->isExpanded());
@@ -231,8 +229,7 @@ TEST_F(NotchPresenterTest, ThePointerOnThePanelExpandsItAndLeavingCollapsesIt)
     EventModel::moveMouseTo(farAway);
     EXPECT_FALSE(presenter->isExpanded());
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
-    settle();
-    EXPECT_EQ(panelWindow()->frame(), collapsedWithTab);
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), collapsedWithTab, 10000);
 }
 
 TEST_F(NotchPresenterTest, TheHoverWatchCollapsesThePanelWhenTheExitIsMissed)
@@ -245,8 +242,7 @@ TEST_F(NotchPresenterTest, TheHoverWatchCollapsesThePanelWhenTheExitIsMissed)
     EXPECT_TRUE(presenter->isExpanded());
     ASSERT_EVENTUALLY(!presenter->isExpanded(), 10000);
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
-    settle();
-    EXPECT_EQ(panelWindow()->frame(), collapsedWithTab);
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), collapsedWithTab, 10000);
     ASSERT_FALSE(WindowModel::frameAnimations().isEmpty());
     EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().back().duration, 0.16);
 }
@@ -273,8 +269,7 @@ TEST_F(NotchPresenterTest, AQuickPassExpandsAndCollapsesAndLeavesNoTimer)
     ASSERT_EQ(animations.size(), 2);
     EXPECT_DOUBLE_EQ(animations[0].duration, 0.22);
     EXPECT_DOUBLE_EQ(animations[1].duration, 0.16);
-    settle();
-    EXPECT_EQ(panelWindow()->frame(), collapsedWithTab);
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), collapsedWithTab, 10000);
 }
 
 TEST_F(NotchPresenterTest, HidingTheTabWhileCollapsedShrinksThePanelAtOnce)
@@ -300,7 +295,7 @@ TEST_F(NotchPresenterTest, HidingTheTabWhileExpandedWaitsForTheCollapse)
 {
     installOnNotchedScreen();
     EventModel::moveMouseTo(onTheNotch);
-    settle();
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), expandedFrame, 10000);
     QSignalSpy geometry(presenter.get(), &BarPresenter::geometryChanged);
     presenter->setTabVisible(false);
     EXPECT_EQ(panelWindow()->frame(), expandedFrame);
@@ -308,8 +303,7 @@ TEST_F(NotchPresenterTest, HidingTheTabWhileExpandedWaitsForTheCollapse)
     EXPECT_EQ(geometry.size(), 0);
 
     EventModel::moveMouseTo(farAway);
-    settle();
-    EXPECT_EQ(panelWindow()->frame(), collapsedWithoutTab);
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), collapsedWithoutTab, 10000);
     EXPECT_TRUE(panelView()->stripLayer()->isHidden());
 }
 
@@ -371,7 +365,7 @@ TEST_F(NotchPresenterTest, WhileExpandedTheStripSitsAboveTheBottomMargin)
     installOnNotchedScreen(2.0);
     EventModel::setMouseLocation(onTheNotch);
     presenter->setExpanded(true);
-    settle();
+    ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), expandedFrame, 10000);
     presenter->present(solid(698, 108, Qt::red));
     EXPECT_EQ(panelView()->stripLayer()->frame(), NSMakeRect(19.5, 10, 349, 54));
 }
@@ -436,7 +430,7 @@ TEST_F(NotchPresenterTest, TheClockTicksFrameDueUntilStopped)
     EXPECT_FALSE(presenter->isClockRunning());
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
     const int counted = int(ticks.size());
-    QTest::qWait(100);
+    QTest::qWait(100); // nothing may come; a slow machine can only let this pass unseen
     EXPECT_EQ(ticks.size(), counted);
 }
 

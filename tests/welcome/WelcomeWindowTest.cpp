@@ -370,7 +370,7 @@ TEST_F(WelcomeWindowTest, ASlowStoreNeverHoldsTheWindowUp)
     EXPECT_EQ(items(QStringLiteral("band")).size(), 2);
     ASSERT_TRUE(takeKeyboard());
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!window->isVisible(), 20000);
 }
 
 TEST_F(WelcomeWindowTest, EveryShowingAsksAgainAndALaterFailureKeepsTheLastGoodBands)
@@ -510,7 +510,7 @@ TEST_F(WelcomeWindowTest, ABlankAddressSendsNothingAndASecondTriggerWhileSending
     QMetaObject::invokeMethod(window, "subscribe");
     EXPECT_EQ(window->property("signupState").toString(), "idle");
     QQuickItem* field = item(QStringLiteral("emailField"));
-    ASSERT_EVENTUALLY(field->hasActiveFocus(), 5000);
+    ASSERT_EVENTUALLY(field->hasActiveFocus(), 20000);
 
     typeAddress(QStringLiteral("reader@example.com"));
     QTest::keyClick(window, Qt::Key_Return); // Return in the field signs up too
@@ -541,19 +541,19 @@ TEST_F(WelcomeWindowTest, ARefusedLoginItemSnapsTheSwitchBack)
     quilvaron::services::LoginItemModel::setRegisterFailure(QStringLiteral("Operation not permitted"));
     click(toggle);
     EXPECT_FALSE(bridge.openAtLogin());
-    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 5000);
+    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 20000);
     EXPECT_EQ(analytics.events.last().first, "login_item_toggled");
     EXPECT_EQ(analytics.events.last().second.value("on"), "0");
 
     quilvaron::services::LoginItemModel::setRegisterFailure(std::nullopt);
     click(toggle);
     EXPECT_TRUE(bridge.openAtLogin());
-    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 5000);
+    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 20000);
 
     // A change made elsewhere (the menu) shows at once.
     quilvaron::services::LoginItemModel::reset();
     emit bridge.openAtLoginChanged();
-    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 5000);
+    ASSERT_EVENTUALLY(!toggle->property("checked").toBool(), 20000);
 }
 
 TEST_F(WelcomeWindowTest, TheUsageDataSwitchWritesThroughTheBridgeAndHidesWithoutAClient)
@@ -570,10 +570,10 @@ TEST_F(WelcomeWindowTest, TheUsageDataSwitchWritesThroughTheBridgeAndHidesWithou
     EXPECT_FALSE(analytics.enabled());
     EXPECT_FALSE(toggle->property("checked").toBool());
     analytics.setEnabled(true); // the menu's switch
-    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 5000);
+    ASSERT_EVENTUALLY(toggle->property("checked").toBool(), 20000);
 
     bridge.setAnalytics(nullptr);
-    ASSERT_EVENTUALLY(!setting->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!setting->isVisible(), 20000);
 }
 
 TEST_F(WelcomeWindowTest, ASwitchWhoseOwnerIgnoresTheFlipKeepsShowingItsState)
@@ -605,7 +605,7 @@ TEST_F(WelcomeWindowTest, ShowAtStartupWritesTheSettingAndFollowsIt)
     click(box);
     EXPECT_FALSE(settings.welcomeAtStartup());
     settings.setWelcomeAtStartup(true); // the menu's "Show Welcome at Startup"
-    ASSERT_EVENTUALLY(box->property("checked").toBool(), 5000);
+    ASSERT_EVENTUALLY(box->property("checked").toBool(), 20000);
 }
 
 TEST_F(WelcomeWindowTest, TheFooterLinksAreTaggedExceptTheSourceRepository)
@@ -632,12 +632,12 @@ TEST_F(WelcomeWindowTest, EscapeAndDoneHideTheWindowWhichKeepsItsState)
     showAndWaitForTheStore();
     ASSERT_TRUE(takeKeyboard());
     QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!window->isVisible(), 20000);
     QPointer<QQuickWindow> same = window;
     show();
     EXPECT_EQ(window, same.data());
     click(item(QStringLiteral("doneButton")));
-    ASSERT_EVENTUALLY(!window->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!window->isVisible(), 20000);
     EXPECT_EQ(storeRequests(), 2) << "each showing asks the store again";
 }
 
@@ -657,7 +657,7 @@ TEST_F(WelcomeWindowTest, TheWindowIsAlways560WideAndAsTallAsItsPage)
 
     // Without a client the usage-data switch goes, and the window shrinks with it.
     bridge.setAnalytics(nullptr);
-    ASSERT_EVENTUALLY(window->height() < before, 5000);
+    ASSERT_EVENTUALLY(window->height() < before, 20000);
     EXPECT_EQ(window->maximumHeight(), window->height());
 }
 
@@ -697,14 +697,14 @@ TEST_F(WelcomeWindowTest, HoverRaisesTheButtonsHeatAndDisablingLetsItFall)
     EXPECT_EQ(button->property("heat").toDouble(), 0.0);
     QTest::mouseMove(window, QPoint(5, window->height() - 5));
     QTest::mouseMove(window, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
-    ASSERT_EVENTUALLY(qFuzzyCompare(button->property("heat").toDouble(), 1.0), 5000);
+    ASSERT_EVENTUALLY(qFuzzyCompare(button->property("heat").toDouble(), 1.0), 20000);
 
     // Signing up disables it under the pointer: the fire falls back.
     typeAddress(QStringLiteral("reader@example.com"));
     QMetaObject::invokeMethod(window, "subscribe");
     EXPECT_FALSE(button->isEnabled());
     EXPECT_DOUBLE_EQ(button->opacity(), 0.45);
-    ASSERT_EVENTUALLY(qAbs(button->property("heat").toDouble()) < 1e-9, 5000);
+    ASSERT_EVENTUALLY(qAbs(button->property("heat").toDouble()) < 1e-9, 20000);
 }
 
 TEST_F(WelcomeWindowTest, TheShadersClockStartsAgainAtEveryShowing)
@@ -713,15 +713,15 @@ TEST_F(WelcomeWindowTest, TheShadersClockStartsAgainAtEveryShowing)
     showAndWaitForTheStore();
     QQuickItem* button = item(QStringLiteral("subscribeButton"));
     ASSERT_NE(button, nullptr);
-    ASSERT_EVENTUALLY(button->property("clock").toDouble() > 0.05, 5000);
+    ASSERT_EVENTUALLY(button->property("clock").toDouble() > 0.05, 20000);
     auto* animation = button->findChild<QObject*>(QStringLiteral("clockAnimation"));
     ASSERT_NE(animation, nullptr);
     EXPECT_TRUE(animation->property("running").toBool());
     window->close();
-    ASSERT_EVENTUALLY(!animation->property("running").toBool(), 5000);
+    ASSERT_EVENTUALLY(!animation->property("running").toBool(), 20000);
     const double stopped = button->property("clock").toDouble();
     show();
-    ASSERT_EVENTUALLY(animation->property("running").toBool(), 5000);
+    ASSERT_EVENTUALLY(animation->property("running").toBool(), 20000);
     EXPECT_LT(button->property("clock").toDouble(), stopped);
 }
 

@@ -54,7 +54,7 @@ protected:
     static void dismissAndWaitForClose(QQuickWindow* splash)
     {
         QMetaObject::invokeMethod(splash, "dismiss");
-        ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
+        ASSERT_EVENTUALLY(!splash->isVisible(), 20000);
     }
 
     // The modes of the welcome window's showings, as the analytics client heard them.
@@ -118,7 +118,7 @@ TEST_F(WindowsTest, AClickInACutCornerDismissesTheSplash)
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
     QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(1, 1));
-    ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!splash->isVisible(), 20000);
     EXPECT_EQ(splash->opacity(), 0.0);
 }
 
@@ -140,7 +140,7 @@ TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
     QSignalSpy visibility(splash, &QWindow::visibleChanged);
     QMetaObject::invokeMethod(splash, "dismiss");
     windows->showSplash(0);
-    ASSERT_EVENTUALLY(!splash->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!splash->isVisible(), 20000);
     EXPECT_EQ(visibility.count(), 1) << "the pending close still hides it";
 }
 

@@ -35,7 +35,6 @@
 #include "foundation/NSObject.h"
 #include "foundation/NSOperationQueue.h"
 #include "appkit/NSProcessInfo.h"
-#include "appkit/NSResponder.h"
 #include "foundation/NSRunLoop.h"
 #include "appkit/NSRunningApplication.h"
 #include "appkit/NSScreen.h"

@@ -1,5 +1,6 @@
 #include "appkit/MenuBarModel.h"
 
+#include "appkit/MenuBarState.h"
 #include "appkit/NSStatusBar.h"
 
 #include <algorithm>
@@ -7,19 +8,9 @@
 namespace quilvaron::appkit {
 namespace {
 
-constexpr CGFloat kDefaultThickness = 24.0;
-
-struct MenuBarState {
-    CGFloat thickness = kDefaultThickness;
-    CGFloat left = 0;
-    CGFloat right = 0;
-    bool itemsAvailable = true;
-};
-
 MenuBarState& state()
 {
-    static MenuBarState s;
-    return s;
+    return MenuBarState::current();
 }
 
 } // namespace
@@ -37,26 +28,26 @@ CGFloat MenuBarModel::thickness()
 
 void MenuBarModel::setOccupiedWidths(CGFloat leftPt, CGFloat rightPt)
 {
-    state().left = std::max(0.0, leftPt);
-    state().right = std::max(0.0, rightPt);
+    state().occupiedLeft = std::max(0.0, leftPt);
+    state().occupiedRight = std::max(0.0, rightPt);
     relayout();
 }
 
 CGFloat MenuBarModel::occupiedLeft()
 {
-    return state().left;
+    return state().occupiedLeft;
 }
 
 CGFloat MenuBarModel::occupiedRight()
 {
-    return state().right;
+    return state().occupiedRight;
 }
 
 void MenuBarModel::fill()
 {
     const auto bar = NSStatusBar::systemStatusBar();
-    const CGFloat free = NSWidth(bar->stripFrame()) - state().left - state().right - bar->usedWidth();
-    setOccupiedWidths(state().left, state().right + std::max(0.0, free));
+    const CGFloat free = NSWidth(bar->stripFrame()) - state().occupiedLeft - state().occupiedRight - bar->usedWidth();
+    setOccupiedWidths(state().occupiedLeft, state().occupiedRight + std::max(0.0, free));
 }
 
 void MenuBarModel::setStatusItemsAvailable(bool available)

@@ -27,8 +27,6 @@ public:
     void setDuration(NSTimeInterval duration) { duration_ = duration; }
     std::shared_ptr<quartz::CAMediaTimingFunction> timingFunction() const { return timing_; }
     void setTimingFunction(const std::shared_ptr<quartz::CAMediaTimingFunction>& timing) { timing_ = timing; }
-    bool allowsImplicitAnimation() const { return allowsImplicitAnimation_; }
-    void setAllowsImplicitAnimation(bool allows) { allowsImplicitAnimation_ = allows; }
     void setCompletionHandler(std::function<void()> handler);
 
     // Stand-in plumbing: an animation starts in this context; call the result when it ends.
@@ -40,7 +38,6 @@ private:
 
     NSTimeInterval duration_ = 0.25;
     std::shared_ptr<quartz::CAMediaTimingFunction> timing_;
-    bool allowsImplicitAnimation_ = false;
     std::shared_ptr<Group> group_;
 };
 

@@ -1,4 +1,5 @@
 #include "appkit/NSApplication.h"
+#include "appkit/NSView.h"
 
 #include "appkit/ApplicationModel.h"
 #include "appkit/NSEvent.h"
@@ -41,7 +42,7 @@ bool NSApplication::sendAction(SEL action, const id& target, const id& sender)
     return action.performOn(target.get(), sender);
 }
 
-void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSResponder& receiver)
+void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& receiver)
 {
     if (!event)
         return;
@@ -64,9 +65,6 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSResponder
         break;
     case NSEventTypeOtherMouseUp:
         receiver.otherMouseUp(event);
-        break;
-    case NSEventTypeMouseMoved:
-        receiver.mouseMoved(event);
         break;
     case NSEventTypeMouseEntered:
         receiver.mouseEntered(event);

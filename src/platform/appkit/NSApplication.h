@@ -2,11 +2,11 @@
 
 #include "appkit/Foundation.h"
 #include "foundation/NSNotificationCenter.h"
-#include "appkit/NSResponder.h"
 
 namespace quilvaron::appkit {
 
 class NSEvent;
+class NSView;
 
 inline const NSNotificationName NSApplicationDidChangeScreenParametersNotification =
     QStringLiteral("NSApplicationDidChangeScreenParametersNotification");
@@ -19,7 +19,7 @@ inline const NSNotificationName NSApplicationWillTerminateNotification =
 
 // The application object. Its active state and what terminate does come from
 // ApplicationModel.
-class NSApplication : public NSResponder {
+class NSApplication : public NSObject {
 public:
     static std::shared_ptr<NSApplication> sharedApplication();
 
@@ -34,8 +34,8 @@ public:
     // Sends action to target with sender; false when there is no target or it does not respond.
     bool sendAction(SEL action, const id& target, const id& sender);
 
-    // Stand-in plumbing: hands a mouse event to a responder as the current event.
-    void sendEvent(const std::shared_ptr<NSEvent>& event, NSResponder& receiver);
+    // Stand-in plumbing: hands a mouse event to a view as the current event.
+    void sendEvent(const std::shared_ptr<NSEvent>& event, NSView& receiver);
     // Makes an event current for the scope's life.
     class CurrentEventScope {
     public:

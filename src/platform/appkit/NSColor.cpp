@@ -14,11 +14,6 @@ NSColor::NSColor(QColor color, QString name) : color_(color), name_(std::move(na
 {
 }
 
-std::shared_ptr<NSColor> NSColor::colorWithSRGBRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
-{
-    return std::make_shared<NSColor>(QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)));
-}
-
 std::shared_ptr<NSColor> NSColor::clearColor()
 {
     static const auto c = named("clearColor", QColor(0, 0, 0, 0));
@@ -28,18 +23,6 @@ std::shared_ptr<NSColor> NSColor::clearColor()
 std::shared_ptr<NSColor> NSColor::blackColor()
 {
     static const auto c = named("blackColor", QColor(0, 0, 0));
-    return c;
-}
-
-std::shared_ptr<NSColor> NSColor::whiteColor()
-{
-    static const auto c = named("whiteColor", QColor(255, 255, 255));
-    return c;
-}
-
-std::shared_ptr<NSColor> NSColor::labelColor()
-{
-    static const auto c = named("labelColor", QColor(0, 0, 0, 217));
     return c;
 }
 

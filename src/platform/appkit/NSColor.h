@@ -14,17 +14,12 @@ class NSColor : public NSObject {
 public:
     NSColor(QColor color, QString name = {});
 
-    static std::shared_ptr<NSColor> colorWithSRGBRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
     static std::shared_ptr<NSColor> clearColor();
     static std::shared_ptr<NSColor> blackColor();
-    static std::shared_ptr<NSColor> whiteColor();
-    static std::shared_ptr<NSColor> labelColor();
     static std::shared_ptr<NSColor> secondaryLabelColor();
 
     quartz::CGColorRef CGColor() const;
     CGFloat alphaComponent() const { return color_.alphaF(); }
-    // The system name of a named colour, else empty.
-    QString colorName() const { return name_; }
     QColor qColor() const { return color_; }
     QString description() const override;
 

@@ -29,7 +29,7 @@ NSEvent::Fields fields(NSEventType type, NSPoint location, NSEventModifierFlags 
     NSEvent::Fields f;
     f.type = type;
     f.locationInWindow = location;
-    f.modifierFlags = flags;
+    Q_UNUSED(flags);
     f.timestamp = time;
     f.windowNumber = windowNumber;
     return f;
@@ -45,7 +45,7 @@ std::shared_ptr<NSEvent> NSEvent::mouseEventWithType(NSEventType type, NSPoint l
     Fields f = fields(type, location, flags, time, windowNumber);
     f.eventNumber = eventNumber;
     f.clickCount = clickCount;
-    f.pressure = pressure;
+    Q_UNUSED(pressure);
     return std::make_shared<NSEvent>(f);
 }
 

@@ -17,9 +17,4 @@ QString NSFileManager::displayNameAtPath(const QString& path) const
     return WorkspaceModel::displayNameAtPath(path);
 }
 
-bool NSFileManager::fileExistsAtPath(const QString& path) const
-{
-    return QFileInfo::exists(path);
-}
-
 } // namespace quilvaron::appkit

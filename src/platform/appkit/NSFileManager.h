@@ -13,7 +13,6 @@ public:
     // WorkspaceModel::setDisplayName, else the last path component (extension
     // included). Any thread.
     QString displayNameAtPath(const QString& path) const;
-    bool fileExistsAtPath(const QString& path) const;
 };
 
 } // namespace quilvaron::appkit

@@ -30,7 +30,6 @@ inline CGFloat NSWidth(const NSRect& r) { return quartz::CGRectGetWidth(r); }
 inline CGFloat NSHeight(const NSRect& r) { return quartz::CGRectGetHeight(r); }
 
 inline bool NSIsEmptyRect(const NSRect& r) { return !(r.size.width > 0 && r.size.height > 0); }
-inline bool NSEqualRects(const NSRect& a, const NSRect& b) { return a == b; }
 
 // Minimum edges inclusive, maximum edges exclusive.
 inline bool NSPointInRect(const NSPoint& p, const NSRect& r) { return quartz::CGRectContainsPoint(r, p); }

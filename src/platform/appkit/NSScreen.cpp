@@ -1,6 +1,6 @@
 #include "appkit/NSScreen.h"
 
-#include "appkit/MenuBarModel.h"
+#include "appkit/MenuBarState.h"
 #include "appkit/ScreenModel.h"
 
 namespace quilvaron::appkit {
@@ -37,7 +37,7 @@ NSRect NSScreen::visibleFrame() const
     NSRect f = spec_.frame;
     const auto list = screens();
     if (!list.empty() && list.front().get() == this)
-        f.size.height = std::max(0.0, f.size.height - MenuBarModel::thickness());
+        f.size.height = std::max(0.0, f.size.height - MenuBarState::current().thickness);
     return f;
 }
 

@@ -1,6 +1,6 @@
 #include "appkit/NSStatusBar.h"
 
-#include "appkit/MenuBarModel.h"
+#include "appkit/MenuBarState.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSScreen.h"
 #include "appkit/ScreenModel.h"
@@ -109,12 +109,12 @@ void NSStatusBar::tearDown()
 
 CGFloat NSStatusBar::thickness() const
 {
-    return MenuBarModel::thickness();
+    return MenuBarState::current().thickness;
 }
 
 std::shared_ptr<NSStatusItem> NSStatusBar::statusItemWithLength(CGFloat length)
 {
-    if (!MenuBarModel::statusItemsAvailable())
+    if (!MenuBarState::current().itemsAvailable)
         return nullptr;
     ensureStrip();
     auto item = std::make_shared<NSStatusItem>(length);
@@ -183,11 +183,11 @@ void NSStatusBar::layoutItems()
     }
     const NSRect bar = stripFrame();
     strip->setGeometry(rounded(ScreenModel::toQt(bar)));
-    strip->setOccupied(MenuBarModel::occupiedLeft(), MenuBarModel::occupiedRight());
+    strip->setOccupied(MenuBarState::current().occupiedLeft, MenuBarState::current().occupiedRight);
     strip->show();
     strip->raise();
-    const CGFloat leftLimit = NSMinX(bar) + MenuBarModel::occupiedLeft();
-    CGFloat right = NSMaxX(bar) - MenuBarModel::occupiedRight();
+    const CGFloat leftLimit = NSMinX(bar) + MenuBarState::current().occupiedLeft;
+    CGFloat right = NSMaxX(bar) - MenuBarState::current().occupiedRight;
     bool full = false;
     const auto items = items_;
     for (const auto& item : items) {
@@ -226,21 +226,16 @@ NSStatusItem::~NSStatusItem()
     detach();
 }
 
-std::shared_ptr<NSStatusBar> NSStatusItem::statusBar() const
-{
-    return NSStatusBar::systemStatusBar();
-}
-
 void NSStatusItem::setLength(CGFloat length)
 {
     length_ = length;
-    MenuBarModel::relayout();
+    NSStatusBar::systemStatusBar()->layoutItems();
 }
 
 void NSStatusItem::setVisible(bool visible)
 {
     visible_ = visible;
-    MenuBarModel::relayout();
+    NSStatusBar::systemStatusBar()->layoutItems();
 }
 
 CGFloat NSStatusItem::layoutWidth() const
@@ -248,7 +243,7 @@ CGFloat NSStatusItem::layoutWidth() const
     if (length_ >= 0)
         return length_;
     if (length_ == NSSquareStatusItemLength)
-        return MenuBarModel::thickness();
+        return MenuBarState::current().thickness;
     return button_->fittingWidth();
 }
 
@@ -260,7 +255,7 @@ void NSStatusItem::attach(QWidget* strip)
     button_->setContentChangedHandler([weak] {
         auto item = weak.lock();
         if (item && item->length_ == NSVariableStatusItemLength)
-            MenuBarModel::relayout();
+            NSStatusBar::systemStatusBar()->layoutItems();
     });
 }
 

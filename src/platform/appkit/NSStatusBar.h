@@ -20,7 +20,7 @@ inline constexpr CGFloat NSSquareStatusItemLength = -2;
 
 // The system status bar. On this desktop it is a thin frameless window of its
 // own along the top of the primary screen, as thick as the menu bar
-// (MenuBarModel, 24 pt), shown while it has items. Items are laid out from the
+// (MenuBarState, 24 pt), shown while it has items. Items are laid out from the
 // right, the first made rightmost, after the space other applications' items
 // take; an item that no longer fits (nor any after it) is not shown and reports
 // itself not visible. A camera housing on the primary screen is drawn over the
@@ -30,7 +30,6 @@ public:
     static std::shared_ptr<NSStatusBar> systemStatusBar();
 
     CGFloat thickness() const;
-    bool isVertical() const { return false; }
     // The bar holds the item until removeStatusItem. Null when the model gives no items.
     std::shared_ptr<NSStatusItem> statusItemWithLength(CGFloat length);
     void removeStatusItem(const std::shared_ptr<NSStatusItem>& item);
@@ -64,7 +63,6 @@ public:
     explicit NSStatusItem(CGFloat length);
     ~NSStatusItem() override;
 
-    std::shared_ptr<NSStatusBar> statusBar() const;
     CGFloat length() const { return length_; }
     void setLength(CGFloat length);
     std::shared_ptr<NSStatusBarButton> button() const { return button_; }

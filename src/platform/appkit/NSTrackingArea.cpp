@@ -1,16 +1,16 @@
 #include "appkit/NSTrackingArea.h"
 
-#include "appkit/NSResponder.h"
+#include <memory>
 
 namespace quilvaron::appkit {
 
-NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSResponder>& owner,
+NSTrackingArea::NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSView>& owner,
                                QVariantMap userInfo)
     : rect_(rect)
     , options_(options)
     , owner_(owner)
     , userInfo_(std::move(userInfo))
-    , inside_((options & NSTrackingAssumeInside) != 0)
+    , inside_(false)
 {
 }
 

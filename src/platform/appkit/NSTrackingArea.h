@@ -8,33 +8,27 @@
 
 namespace quilvaron::appkit {
 
-class NSResponder;
+class NSView;
 
 using NSTrackingAreaOptions = NSUInteger;
 inline constexpr NSTrackingAreaOptions NSTrackingMouseEnteredAndExited = 0x01;
-inline constexpr NSTrackingAreaOptions NSTrackingMouseMoved = 0x02;
-inline constexpr NSTrackingAreaOptions NSTrackingCursorUpdate = 0x04;
-inline constexpr NSTrackingAreaOptions NSTrackingActiveWhenFirstResponder = 0x10;
-inline constexpr NSTrackingAreaOptions NSTrackingActiveInKeyWindow = 0x20;
 inline constexpr NSTrackingAreaOptions NSTrackingActiveInActiveApp = 0x40;
 inline constexpr NSTrackingAreaOptions NSTrackingActiveAlways = 0x80;
-inline constexpr NSTrackingAreaOptions NSTrackingAssumeInside = 0x100;
 inline constexpr NSTrackingAreaOptions NSTrackingInVisibleRect = 0x200;
-inline constexpr NSTrackingAreaOptions NSTrackingEnabledDuringMouseDrag = 0x400;
 
 // A region of a view that reports the pointer entering and leaving it to its
 // owner (held weakly). With NSTrackingInVisibleRect the region is the view's
 // visible rectangle, whatever rect says. Areas that are active only in the
-// active application (or key window, or first responder) report while the
-// application is active; NSTrackingActiveAlways areas always.
+// active application report while it is active; NSTrackingActiveAlways areas
+// always.
 class NSTrackingArea : public NSObject {
 public:
-    NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSResponder>& owner,
+    NSTrackingArea(NSRect rect, NSTrackingAreaOptions options, const std::shared_ptr<NSView>& owner,
                    QVariantMap userInfo = {});
 
     NSRect rect() const { return rect_; }
     NSTrackingAreaOptions options() const { return options_; }
-    std::shared_ptr<NSResponder> owner() const { return owner_.lock(); }
+    std::shared_ptr<NSView> owner() const { return owner_.lock(); }
     QVariantMap userInfo() const { return userInfo_; }
 
     // Whether the pointer was inside at the last look (stand-in).
@@ -44,7 +38,7 @@ public:
 private:
     NSRect rect_;
     NSTrackingAreaOptions options_;
-    std::weak_ptr<NSResponder> owner_;
+    std::weak_ptr<NSView> owner_;
     QVariantMap userInfo_;
     bool inside_;
 };

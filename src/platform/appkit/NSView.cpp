@@ -3,27 +3,26 @@
 
 #include "appkit/EventModel.h"
 #include "appkit/GuardedWidget.h"
-#include "appkit/NSApplication.h"
+#include "appkit/LayerDamage.h"
+#include "appkit/LayerSurface.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/NSWindow.h"
 #include "quartz/CATransaction.h"
 #include "quartz/LayerRenderer.h"
 
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quilvaron::appkit {
 
-// The view's widget: paints the view and hands Qt's mouse events to it.
+// The view's widget: paints the view, presents new layer contents, and hands
+// Qt's mouse events to the view.
 class NSView::Widget : public GuardedWidget {
 public:
     explicit Widget(NSView* view) : view_(view)
@@ -33,11 +32,26 @@ public:
     }
     void detach() { view_ = nullptr; }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    // Once per turn of the event loop, however many layer properties changed.
+    void requestPresent(int delayMs = 0)
     {
-        if (!view_ || !widgetCanPaint(this, redirected(nullptr)))
+        if (presentPending_)
             return;
+        presentPending_ = true;
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, [this] { present(); });
+        else
+            QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        QPaintDevice* device = redirected(nullptr);
+        if (!view_ || !widgetCanPaint(this, device))
+            return;
+        surface_.keepBackdrop(this, device, e->region());
+        damage_.forget();
         QPainter painter(this);
         view_->paintWidget(painter);
     }
@@ -74,7 +88,21 @@ private:
         EventModel::deliverMouseEvent(view, type, local, clicks);
     }
 
+    void present()
+    {
+        presentPending_ = false;
+        if (!view_ || widgetPaintingFails())
+            return;
+        const auto& layer = view_->layer_;
+        const QRegion changed = layer ? damage_.look(*layer, view_->frame_.size.height, view_->isFlipped()) : QRegion(rect());
+        if (!surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed))
+            update();
+    }
+
     NSView* view_;
+    LayerSurface surface_;
+    LayerDamage damage_;
+    bool presentPending_ = false;
 };
 
 NSView::NSView(const NSRect& frame) : frame_(frame), widget_(new Widget(this))
@@ -113,8 +141,8 @@ void NSView::setFrame(const NSRect& frame)
     }
     placeWidget();
     if (oldSize != frame_.size) {
-        resizeSubviews(oldSize);
-        if (window())
+        resizeSubviews();
+        if (host_)
             updateTrackingAreas();
     }
     if (widget_)
@@ -126,38 +154,12 @@ void NSView::setFrameSize(const NSSize& size)
     setFrame(NSMakeRect(frame_.origin.x, frame_.origin.y, size.width, size.height));
 }
 
-void NSView::setFrameOrigin(const NSPoint& origin)
+void NSView::resizeSubviews()
 {
-    setFrame(NSMakeRect(origin.x, origin.y, frame_.size.width, frame_.size.height));
-}
-
-void NSView::resizeSubviews(const NSSize& oldSize)
-{
-    const double dw = frame_.size.width - oldSize.width;
-    const double dh = frame_.size.height - oldSize.height;
+    constexpr NSAutoresizingMaskOptions fills = NSViewWidthSizable | NSViewHeightSizable;
     for (const auto& sub : subviews_) {
-        const NSAutoresizingMaskOptions m = sub->autoresizingMask_;
-        NSRect f = sub->frame_;
-        const int hFlex = ((m & NSViewMinXMargin) ? 1 : 0) + ((m & NSViewWidthSizable) ? 1 : 0) + ((m & NSViewMaxXMargin) ? 1 : 0);
-        if (hFlex > 0) {
-            const double share = dw / hFlex;
-            if (m & NSViewMinXMargin)
-                f.origin.x += share;
-            if (m & NSViewWidthSizable)
-                f.size.width = std::max(0.0, f.size.width + share);
-        }
-        const int vFlex = ((m & NSViewMinYMargin) ? 1 : 0) + ((m & NSViewHeightSizable) ? 1 : 0) + ((m & NSViewMaxYMargin) ? 1 : 0);
-        if (vFlex > 0) {
-            const double share = dh / vFlex;
-            // The margin at the superview's origin side moves the origin.
-            const NSAutoresizingMaskOptions originMargin = isFlipped() ? NSViewMaxYMargin : NSViewMinYMargin;
-            if (m & originMargin)
-                f.origin.y += share;
-            if (m & NSViewHeightSizable)
-                f.size.height = std::max(0.0, f.size.height + share);
-        }
-        if (f != sub->frame_)
-            sub->setFrame(f);
+        if ((sub->autoresizingMask_ & fills) == fills && sub->frame_ != bounds())
+            sub->setFrame(bounds());
         else
             sub->placeWidget();
     }
@@ -173,7 +175,7 @@ void NSView::placeWidget()
     const double x = superview_ ? frame_.origin.x : 0.0;
     widget_->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
                                int(std::lround(frame_.size.height))));
-    const bool attached = superview_ || window();
+    const bool attached = superview_ || host_;
     widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
 }
 
@@ -187,17 +189,6 @@ void NSView::setWantsLayer(bool wants)
             layer_->setHost(nullptr);
         layer_.reset();
     }
-    if (widget_)
-        widget_->update();
-}
-
-void NSView::setLayer(const std::shared_ptr<quartz::CALayer>& layer)
-{
-    if (layer_ && layer_->host() == static_cast<quartz::CALayerHost*>(this))
-        layer_->setHost(nullptr);
-    layer_.reset();
-    if (layer)
-        adoptLayer(layer);
     if (widget_)
         widget_->update();
 }
@@ -220,8 +211,8 @@ void NSView::setNeedsDisplay(bool needs)
 
 void NSView::layerTreeNeedsDisplay()
 {
-    if (widget_ && !widgetPaintingFails())
-        widget_->update();
+    if (widget_)
+        widget_->requestPresent();
 }
 
 void NSView::paintWidget(QPainter& painter)
@@ -262,7 +253,7 @@ void NSView::addSubview(const std::shared_ptr<NSView>& view)
     if (view->widget_)
         view->widget_->setParent(widget_);
     view->placeWidget();
-    view->setWindowRecursively(window());
+    view->setWindowRecursively(window_, host_);
 }
 
 void NSView::removeFromSuperview()
@@ -278,7 +269,7 @@ void NSView::removeFromSuperview()
         widget_->hide();
         widget_->setParent(nullptr);
     }
-    setWindowRecursively(nullptr);
+    setWindowRecursively({}, nullptr);
 }
 
 std::shared_ptr<NSView> NSView::superview() const
@@ -286,24 +277,25 @@ std::shared_ptr<NSView> NSView::superview() const
     return superview_ ? superview_->self<NSView>() : nullptr;
 }
 
-void NSView::attachToWindow(const std::shared_ptr<NSWindow>& window)
+void NSView::attachToWindow(const std::shared_ptr<NSWindow>& window, const NSViewHost* host)
 {
-    setWindowRecursively(window);
+    setWindowRecursively(window, window ? host : nullptr);
     placeWidget();
 }
 
-void NSView::setWindowRecursively(const std::shared_ptr<NSWindow>& window)
+void NSView::setWindowRecursively(const std::weak_ptr<NSWindow>& window, const NSViewHost* host)
 {
-    const bool changed = !sameObject(window_, std::weak_ptr<NSWindow>(window));
+    const bool changed = host != host_;
     window_ = window;
+    host_ = host;
     if (changed) {
         viewDidMoveToWindow();
-        if (window)
+        if (host)
             updateTrackingAreas();
     }
     const auto subviews = subviews_;
     for (const auto& sub : subviews)
-        sub->setWindowRecursively(window);
+        sub->setWindowRecursively(window, host);
 }
 
 void NSView::backingPropertiesChanged()
@@ -344,16 +336,10 @@ void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
         widget_->setMouseTracking(true);
 }
 
-void NSView::removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
-{
-    trackingAreas_.erase(std::remove(trackingAreas_.begin(), trackingAreas_.end(), area), trackingAreas_.end());
-}
-
 std::shared_ptr<quartz::CADisplayLink> NSView::displayLinkWithTarget(const id& target, SEL selector)
 {
     double rate = 60.0;
-    auto w = window();
-    auto screen = w ? w->screen() : nullptr;
+    auto screen = host_ ? host_->hostScreen() : nullptr;
     if (!screen)
         screen = NSScreen::mainScreen();
     if (screen && screen->maximumFramesPerSecond() > 0)
@@ -409,26 +395,43 @@ NSRect NSView::convertRectToScreen(const NSRect& rect) const
     const NSPoint a = pointInWindow(rect.origin);
     const NSPoint b = pointInWindow(NSMakePoint(NSMaxX(rect), NSMaxY(rect)));
     const NSRect inWindow = quartz::CGRectStandardize(NSMakeRect(a.x, a.y, b.x - a.x, b.y - a.y));
-    auto w = window();
-    return w ? w->convertRectToScreen(inWindow) : inWindow;
+    return host_ ? host_->hostRectToScreen(inWindow) : inWindow;
 }
 
-std::shared_ptr<NSResponder> NSView::nextResponder() const
+void NSView::mouseDown(const std::shared_ptr<NSEvent>& event)
 {
     if (superview_)
-        return superview_->self<NSView>();
-    return window();
+        superview_->mouseDown(event);
 }
 
-std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
+void NSView::mouseUp(const std::shared_ptr<NSEvent>& event)
 {
-    for (QWindow* w : QGuiApplication::allWindows()) {
-        if (w->handle() && w->winId() == windowId) {
-            auto window = NSWindow::windowForQWindow(w);
-            return window ? window->contentView() : nullptr;
-        }
-    }
-    return nullptr;
+    if (superview_)
+        superview_->mouseUp(event);
+}
+
+void NSView::rightMouseDown(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->rightMouseDown(event);
+}
+
+void NSView::rightMouseUp(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->rightMouseUp(event);
+}
+
+void NSView::otherMouseDown(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->otherMouseDown(event);
+}
+
+void NSView::otherMouseUp(const std::shared_ptr<NSEvent>& event)
+{
+    if (superview_)
+        superview_->otherMouseUp(event);
 }
 
 } // namespace quilvaron::appkit

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "appkit/NSGeometry.h"
-#include "appkit/NSResponder.h"
+#include "appkit/NSViewHost.h"
+#include "appkit/Foundation.h"
 #include "quartz/CADisplayLink.h"
 #include "quartz/CALayer.h"
 
@@ -11,31 +12,26 @@
 
 namespace quilvaron::appkit {
 
+class NSEvent;
 class NSTrackingArea;
 class NSWindow;
 
+// A view that is sizable both ways fills its superview; any other keeps its frame.
 using NSAutoresizingMaskOptions = NSUInteger;
 inline constexpr NSAutoresizingMaskOptions NSViewNotSizable = 0;
-inline constexpr NSAutoresizingMaskOptions NSViewMinXMargin = 1;
 inline constexpr NSAutoresizingMaskOptions NSViewWidthSizable = 2;
-inline constexpr NSAutoresizingMaskOptions NSViewMaxXMargin = 4;
-inline constexpr NSAutoresizingMaskOptions NSViewMinYMargin = 8;
 inline constexpr NSAutoresizingMaskOptions NSViewHeightSizable = 16;
-inline constexpr NSAutoresizingMaskOptions NSViewMaxYMargin = 32;
 
 enum NSViewLayerContentsRedrawPolicy : NSInteger {
     NSViewLayerContentsRedrawNever = 0,
-    NSViewLayerContentsRedrawOnSetNeedsDisplay = 1,
     NSViewLayerContentsRedrawDuringViewResize = 2,
-    NSViewLayerContentsRedrawBeforeViewResize = 3,
-    NSViewLayerContentsRedrawCrossfade = 4,
 };
 
 // A rectangle of a window. On this desktop every view is a QWidget of its own
 // (child of its superview's), which paints the view's layer tree, or what
 // drawRect draws; Qt's mouse events reach the view under the pointer. The frame
 // is in the superview's coordinates, y up unless the superview is flipped.
-class NSView : public NSResponder, private quartz::CALayerHost {
+class NSView : public NSObject, private quartz::CALayerHost {
 public:
     explicit NSView(const NSRect& frame = NSZeroRect);
     ~NSView() override;
@@ -43,7 +39,6 @@ public:
     NSRect frame() const { return frame_; }
     void setFrame(const NSRect& frame);
     void setFrameSize(const NSSize& size);
-    void setFrameOrigin(const NSPoint& origin);
     NSRect bounds() const { return NSMakeRect(0, 0, frame_.size.width, frame_.size.height); }
     NSRect visibleRect() const { return bounds(); }
 
@@ -51,7 +46,6 @@ public:
     // Makes the view layer-backed: it gets a layer the size of its bounds.
     void setWantsLayer(bool wants);
     std::shared_ptr<quartz::CALayer> layer() const { return layer_; }
-    void setLayer(const std::shared_ptr<quartz::CALayer>& layer);
     NSViewLayerContentsRedrawPolicy layerContentsRedrawPolicy() const { return redrawPolicy_; }
     void setLayerContentsRedrawPolicy(NSViewLayerContentsRedrawPolicy policy) { redrawPolicy_ = policy; }
 
@@ -84,7 +78,6 @@ public:
     virtual void updateTrackingAreas() {}
 
     void addTrackingArea(const std::shared_ptr<NSTrackingArea>& area);
-    void removeTrackingArea(const std::shared_ptr<NSTrackingArea>& area);
     NSArray<NSTrackingArea> trackingAreas() const { return trackingAreas_; }
 
     // A display link for the display this view is on (null when none is available).
@@ -100,21 +93,32 @@ public:
     NSPoint convertPointFromView(const NSPoint& point, const std::shared_ptr<NSView>& view) const;
     NSRect convertRectToScreen(const NSRect& rect) const;
 
-    std::shared_ptr<NSResponder> nextResponder() const override;
+    // Mouse events go to the view under the pointer; what a view does not
+    // handle goes on to its superview. Tracking-area events go to the area's
+    // owner and stop there.
+    virtual void mouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void mouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void rightMouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void rightMouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void otherMouseDown(const std::shared_ptr<NSEvent>& event);
+    virtual void otherMouseUp(const std::shared_ptr<NSEvent>& event);
+    virtual void mouseEntered(const std::shared_ptr<NSEvent>&) {}
+    virtual void mouseExited(const std::shared_ptr<NSEvent>&) {}
 
     // Stand-in plumbing.
     QWidget* widget() const;
     // The view whose content view has this native window id (a QWindow's winId()).
     static std::shared_ptr<NSView> viewWithWindowId(WId windowId);
     void paintWidget(QPainter& painter);
-    void attachToWindow(const std::shared_ptr<NSWindow>& window);
+    // Puts the view tree into a window (or none), which it reaches through host.
+    void attachToWindow(const std::shared_ptr<NSWindow>& window, const NSViewHost* host);
     void backingPropertiesChanged();
     void placeWidget();
 
 private:
     void layerTreeNeedsDisplay() override;
-    void resizeSubviews(const NSSize& oldSize);
-    void setWindowRecursively(const std::shared_ptr<NSWindow>& window);
+    void resizeSubviews();
+    void setWindowRecursively(const std::weak_ptr<NSWindow>& window, const NSViewHost* host);
     void adoptLayer(const std::shared_ptr<quartz::CALayer>& layer);
     NSPoint pointInWindow(const NSPoint& point) const;
 
@@ -126,6 +130,7 @@ private:
     NSArray<NSView> subviews_;
     NSView* superview_ = nullptr;
     std::weak_ptr<NSWindow> window_;
+    const NSViewHost* host_ = nullptr;
     bool hidden_ = false;
     bool needsUpdateLayer_ = true;
     NSArray<NSTrackingArea> trackingAreas_;

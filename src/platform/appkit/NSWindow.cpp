@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVariantAnimation>
+#include <QGuiApplication>
 #include <QWindow>
 
 #include <algorithm>
@@ -122,7 +123,7 @@ NSWindow::~NSWindow()
     if (contentView_) {
         if (QWidget* w = contentView_->widget())
             w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr);
+        contentView_->attachToWindow(nullptr, nullptr);
     }
     if (widget_) {
         static_cast<Widget*>(widget_.data())->detach();
@@ -253,7 +254,7 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view)
     if (contentView_) {
         if (QWidget* w = contentView_->widget())
             w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr);
+        contentView_->attachToWindow(nullptr, nullptr);
     }
     contentView_ = view;
     if (!view)
@@ -262,7 +263,7 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view)
     view->setFrame(NSMakeRect(0, 0, frame_.size.width, frame_.size.height));
     if (QWidget* w = view->widget())
         w->setParent(widget_);
-    view->attachToWindow(self<NSWindow>());
+    view->attachToWindow(self<NSWindow>(), this);
 }
 
 void NSWindow::setOpaque(bool opaque)
@@ -310,17 +311,6 @@ void NSWindow::orderFrontRegardless()
         widget_->raise();
     }
     refreshPlacement();
-}
-
-void NSWindow::orderFront(const id& sender)
-{
-    Q_UNUSED(sender);
-    orderFrontRegardless();
-}
-
-void NSWindow::makeKeyAndOrderFront(const id& sender)
-{
-    orderFront(sender);
 }
 
 void NSWindow::orderOut(const id& sender)
@@ -462,6 +452,18 @@ NSArray<NSWindow> NSWindow::windows()
         if (auto strong = w->self<NSWindow>())
             list.push_back(strong);
     return list;
+}
+
+// Found through the windows, which know their views.
+std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
+{
+    for (QWindow* w : QGuiApplication::allWindows()) {
+        if (w->handle() && w->winId() == windowId) {
+            auto window = NSWindow::windowForQWindow(w);
+            return window ? window->contentView() : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 void NSWindowAnimator::setFrame(const NSRect& frame, bool display)

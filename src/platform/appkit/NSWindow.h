@@ -2,8 +2,8 @@
 
 #include "appkit/NSGeometry.h"
 #include "appkit/Foundation.h"
+#include "appkit/NSViewHost.h"
 #include "foundation/NSNotificationCenter.h"
-#include "appkit/NSResponder.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -32,37 +32,24 @@ inline const NSNotificationName NSWindowDidChangeScreenNotification =
 using NSWindowStyleMask = NSUInteger;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskBorderless = 0;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskTitled = 1u << 0;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskClosable = 1u << 1;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskMiniaturizable = 1u << 2;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskResizable = 1u << 3;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskNonactivatingPanel = 1u << 7;
-inline constexpr NSWindowStyleMask NSWindowStyleMaskFullSizeContentView = 1u << 15;
 
 enum NSBackingStoreType : NSUInteger {
-    NSBackingStoreRetained = 0,
-    NSBackingStoreNonretained = 1,
     NSBackingStoreBuffered = 2,
 };
 
+// Levels above normal stay on top; from the main-menu level up the window
+// manager leaves the window where it is put.
 using NSWindowLevel = NSInteger;
 inline constexpr NSWindowLevel NSNormalWindowLevel = 0;
-inline constexpr NSWindowLevel NSFloatingWindowLevel = 3;
-inline constexpr NSWindowLevel NSModalPanelWindowLevel = 8;
 inline constexpr NSWindowLevel NSMainMenuWindowLevel = 24;
 inline constexpr NSWindowLevel NSStatusWindowLevel = 25;
-inline constexpr NSWindowLevel NSPopUpMenuWindowLevel = 101;
-inline constexpr NSWindowLevel NSScreenSaverWindowLevel = 1000;
 
+// Kept and reported; no spaces or full-screen modes here to act on them.
 using NSWindowCollectionBehavior = NSUInteger;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorDefault = 0;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorCanJoinAllSpaces = 1u << 0;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorMoveToActiveSpace = 1u << 1;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorManaged = 1u << 2;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorTransient = 1u << 3;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorStationary = 1u << 4;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorParticipatesInCycle = 1u << 5;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorIgnoresCycle = 1u << 6;
-inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenPrimary = 1u << 7;
 inline constexpr NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenAuxiliary = 1u << 8;
 
 using NSWindowOcclusionState = NSUInteger;
@@ -78,7 +65,7 @@ enum NSWindowTitleVisibility : NSInteger {
 // up the window manager leaves them where they are put. The frame is in screen
 // coordinates (points, origin at the bottom left of the primary screen); the
 // content view always fills it. Windows of the status bar are parts of its strip.
-class NSWindow : public NSResponder {
+class NSWindow : public NSObject, private NSViewHost {
 public:
     NSWindow(const NSRect& contentRect, NSWindowStyleMask style, NSBackingStoreType backing, bool defer);
     ~NSWindow() override;
@@ -114,8 +101,6 @@ public:
     void setTitleVisibility(NSWindowTitleVisibility visibility) { titleVisibility_ = visibility; }
 
     void orderFrontRegardless();
-    void orderFront(const id& sender);
-    void makeKeyAndOrderFront(const id& sender);
     void orderOut(const id& sender);
     bool isVisible() const;
     NSWindowOcclusionState occlusionState() const;
@@ -127,8 +112,6 @@ public:
     NSRect convertRectToScreen(const NSRect& rect) const;
     NSRect convertRectFromScreen(const NSRect& rect) const;
 
-    std::shared_ptr<NSResponder> nextResponder() const override { return nullptr; }
-
     // Stand-in plumbing.
     QWidget* widget() const;
     // The window around a QWindow of the program's own (welcome, splash).
@@ -136,6 +119,7 @@ public:
     static std::shared_ptr<NSWindow> windowWithWindowNumber(NSInteger number);
     static NSArray<NSWindow> windows();
     void setOccludedByModel(bool occluded);
+    bool isAnimatingFrame() const { return animation_ != nullptr; }
     void animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
                       const float controlPoints[4], std::function<void()> finished);
     // Called when screens, the status bar layout or visibility changed.
@@ -151,6 +135,8 @@ protected:
 
 private:
     class Widget;
+    NSRect hostRectToScreen(const NSRect& rect) const override { return convertRectToScreen(rect); }
+    std::shared_ptr<NSScreen> hostScreen() const override { return screen(); }
     void init();
     void applyWindowFlags();
     void reportOcclusion();

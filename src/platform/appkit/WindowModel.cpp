@@ -34,6 +34,11 @@ QWidget* WindowModel::widgetOf(const std::shared_ptr<NSWindow>& window)
     return window ? window->widget() : nullptr;
 }
 
+bool WindowModel::animatingFrame(const std::shared_ptr<NSWindow>& window)
+{
+    return window && window->isAnimatingFrame();
+}
+
 void WindowModel::reset()
 {
     animations().clear();

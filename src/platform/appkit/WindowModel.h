@@ -34,6 +34,8 @@ public:
     static void clearFrameAnimations();
 
     static QWidget* widgetOf(const std::shared_ptr<NSWindow>& window);
+    // Whether an animation of the window's frame is under way.
+    static bool animatingFrame(const std::shared_ptr<NSWindow>& window);
 
     static void reset();
 

@@ -1,8 +1,11 @@
 #include "coreaudio/SoundServer.h"
 
+#include "coreaudio/AudioHardware.h"
 #include "coreaudio/SoundServerImpl.h"
 
 #include <QtGlobal>
+
+#include <algorithm>
 
 namespace quilvaron::coreaudio {
 
@@ -14,6 +17,10 @@ using Impl = SoundServer::Impl;
 constexpr std::size_t kStreamBufferFrames = 192000;
 // How much the server gathers before it hands a record stream's audio over.
 constexpr uint32_t kFragmentMs = 10;
+// Peaks a second in a stream that hears levels only.
+constexpr uint32_t kLevelRate = 25;
+// An aggregate that gathers this many taps of processes is a level meter's.
+constexpr std::size_t kMeterTapsFrom = 2;
 
 void onContextState(pa_context* context, void* userdata)
 {
@@ -36,21 +43,26 @@ bool settled(pa_context_state_t state)
     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
 }
 
-// On the loop's thread: hands everything readable to the stream's buffer.
-void onReadable(pa_stream* stream, size_t, void* userdata)
+// On the loop's thread: hands everything readable to the stream's feed
+// (a StreamBuffer or a LevelFeed).
+template <typename Feed>
+void onData(pa_stream* stream, size_t, void* userdata)
 {
-    auto* buffer = static_cast<StreamBuffer*>(userdata);
-    const std::size_t frameBytes = sizeof(float) * buffer->channels();
+    auto* feed = static_cast<Feed*>(userdata);
+    const std::size_t frameBytes = sizeof(float) * feed->channels();
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
         if (data) // null: a hole in the stream, nothing to hear
-            buffer->write(static_cast<const float*>(data), bytes / frameBytes);
+            feed->write(static_cast<const float*>(data), bytes / frameBytes);
         pa_stream_drop(stream);
     }
 }
+
+constexpr auto onReadable = &onData<StreamBuffer>;
+constexpr auto onPeaks = &onData<LevelFeed>;
 
 } // namespace
 
@@ -64,29 +76,47 @@ void Impl::await(pa_operation* operation)
     pa_operation_unref(operation);
 }
 
-Impl::Recording Impl::record(const QString& source, const pa_sample_spec& deviceSpec, uint32_t monitoredSinkInput)
+Impl::Recording Impl::record(const QString& source, const pa_sample_spec& deviceSpec, uint32_t monitoredSinkInput,
+                             Hearing hearing)
 {
-    Recording recording;
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, deviceSpec.rate, deviceSpec.channels};
-    if (!pa_sample_spec_valid(&spec))
+    Recording recording{nullptr, nullptr, source, deviceSpec, monitoredSinkInput, hearing};
+    const bool levels = hearing == Hearing::Levels;
+    // Levels are a stereo mixdown's, as a tap of processes is.
+    const pa_sample_spec spec = levels ? pa_sample_spec{PA_SAMPLE_FLOAT32NE, kLevelRate, LevelFeed::MaxChannels}
+                                       : pa_sample_spec{PA_SAMPLE_FLOAT32NE, deviceSpec.rate, deviceSpec.channels};
+    if (!pa_sample_spec_valid(&spec) || deviceSpec.rate == 0)
         return recording;
-    pa_stream* stream = pa_stream_new(context, "quilvaron capture", &spec, nullptr);
+    pa_stream* stream = pa_stream_new(context, levels ? "quilvaron levels" : "quilvaron capture", &spec, nullptr);
     if (!stream)
         return recording;
-    recording.buffer = std::make_shared<StreamBuffer>(spec.channels, kStreamBufferFrames);
+    void* sink = nullptr;
+    if (levels) {
+        auto feed = std::make_shared<LevelFeed>(spec.channels, deviceSpec.rate / kLevelRate);
+        sink = feed.get();
+        recording.feed = std::move(feed);
+        pa_stream_set_read_callback(stream, onPeaks, sink);
+    } else {
+        auto buffer = std::make_shared<StreamBuffer>(spec.channels, kStreamBufferFrames);
+        sink = buffer.get();
+        recording.feed = std::move(buffer);
+        pa_stream_set_read_callback(stream, onReadable, sink);
+    }
     if (monitoredSinkInput != PA_INVALID_INDEX)
         pa_stream_set_monitor_stream(stream, monitoredSinkInput);
-    pa_stream_set_read_callback(stream, &onReadable, recording.buffer.get());
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
+    // Each peak is handed over as soon as it is known.
+    attributes.fragsize = levels ? uint32_t(pa_frame_size(&spec))
+                                 : uint32_t(pa_usec_to_bytes(kFragmentMs * PA_USEC_PER_MSEC, &spec));
     attributes.tlength = attributes.prebuf = attributes.minreq = uint32_t(-1);
     const QByteArray name = source.toUtf8();
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (levels)
+        flags = pa_stream_flags_t(flags | PA_STREAM_PEAK_DETECT);
     if (pa_stream_connect_record(stream, name.constData(), &attributes, flags) < 0) {
         pa_stream_set_read_callback(stream, nullptr, nullptr);
         pa_stream_unref(stream);
-        recording.buffer.reset();
+        recording.feed.reset();
         return recording;
     }
     recording.stream = stream;
@@ -126,8 +156,67 @@ void Impl::retargetGlobalTaps()
         for (Recording& recording : recordings)
             close(recording);
         recordings.assign(1, recordDefaultMonitor());
-        model.setTapFeed(tap, recordings.front().buffer);
+        model.setTapFeed(tap, recordings.front().feed);
     }
+}
+
+void Impl::feedTap(AudioObjectID tap, const std::vector<Recording>& recordings)
+{
+    std::vector<std::shared_ptr<SampleFeed>> feeds;
+    for (const Recording& recording : recordings)
+        feeds.push_back(recording.feed);
+    if (feeds.size() == 1)
+        model.setTapFeed(tap, feeds.front());
+    else
+        model.setTapFeed(tap, std::make_shared<MixedFeed>(std::move(feeds))); // none: silence
+}
+
+QString Impl::tapUID(AudioObjectID tap)
+{
+    QString uid;
+    UInt32 size = sizeof uid;
+    const AudioObjectPropertyAddress address{kPropertyTapUID, kScopeGlobal, kElementMain};
+    model.propertyData(tap, address, size, &uid);
+    return uid;
+}
+
+std::vector<AudioObjectID> Impl::processTapsIn(const QVariantMap& aggregate) const
+{
+    std::vector<AudioObjectID> taps;
+    for (const QVariant& entry : aggregate.value(kAggregateDeviceTapListKey).toList()) {
+        const QString uid = entry.toMap().value(kSubTapUIDKey).toString();
+        for (const auto& [tap, tapUid] : processTapUIDs) {
+            if (tapUid == uid)
+                taps.push_back(tap);
+        }
+    }
+    return taps;
+}
+
+void Impl::hearLevelsOnly(AudioObjectID tap)
+{
+    const auto found = tapRecordings.find(tap);
+    if (found == tapRecordings.end())
+        return;
+    std::vector<Recording>& recordings = found->second;
+    if (std::all_of(recordings.begin(), recordings.end(),
+                    [](const Recording& recording) { return recording.hearing == Hearing::Levels; }))
+        return;
+    std::vector<Recording> levels;
+    for (const Recording& recording : recordings) {
+        Recording reopened = record(recording.source, recording.spec, recording.sinkInput, Hearing::Levels);
+        if (!reopened.stream) {
+            // Refused: it keeps hearing every sample, which costs more but is right.
+            for (Recording& made : levels)
+                close(made);
+            return;
+        }
+        levels.push_back(std::move(reopened));
+    }
+    feedTap(tap, levels);
+    for (Recording& recording : recordings)
+        close(recording);
+    recordings = std::move(levels);
 }
 
 std::unique_ptr<SoundServer> SoundServer::connect(std::chrono::milliseconds timeout, QString* reason,
@@ -306,18 +395,12 @@ OSStatus SoundServer::createProcessTap(const CATapDescription& description, Audi
         tap = kUnknownObject;
         return kErrorUnspecified;
     }
-    std::vector<std::shared_ptr<StreamBuffer>> buffers;
-    for (const Impl::Recording& recording : recordings)
-        buffers.push_back(recording.buffer);
-    std::shared_ptr<SampleFeed> feed;
-    if (buffers.size() == 1)
-        feed = buffers.front();
-    else
-        feed = std::make_shared<MixedFeed>(std::move(buffers)); // none: silence
-    d->model.setTapFeed(tap, std::move(feed));
+    d->feedTap(tap, recordings);
     d->tapRecordings[tap] = std::move(recordings);
     if (description.kind() == CATapDescription::Kind::StereoGlobalExcluding)
         d->globalTaps.insert(tap);
+    if (description.kind() == CATapDescription::Kind::StereoMixdownOfProcesses)
+        d->processTapUIDs[tap] = d->tapUID(tap);
     return kNoError;
 }
 
@@ -330,6 +413,7 @@ OSStatus SoundServer::destroyProcessTap(AudioObjectID tap)
         d->tapRecordings.erase(recordings);
     }
     d->globalTaps.erase(tap);
+    d->processTapUIDs.erase(tap);
     return d->model.destroyProcessTap(tap);
 }
 
@@ -339,7 +423,19 @@ OSStatus SoundServer::createAggregateDevice(const QVariantMap& description, Audi
     Impl::Locked lock(d->loop);
     if (!d->connected)
         return kErrorBadObject;
-    return d->model.createAggregateDevice(description, device);
+    const OSStatus status = d->model.createAggregateDevice(description, device);
+    if (status != kNoError)
+        return status;
+    // Only a level meter gathers many taps of processes into one device, one
+    // buffer each, and it needs their levels, not their waveforms: streams
+    // of peaks at a low rate cost the server and this loop little even for
+    // dozens of processes. A tap that has heard levels keeps hearing them.
+    const std::vector<AudioObjectID> taps = d->processTapsIn(description);
+    if (taps.size() >= kMeterTapsFrom) {
+        for (AudioObjectID tap : taps)
+            d->hearLevelsOnly(tap);
+    }
+    return kNoError;
 }
 
 OSStatus SoundServer::destroyAggregateDevice(AudioObjectID device)
@@ -373,7 +469,7 @@ OSStatus SoundServer::startDevice(AudioObjectID device, AudioDeviceIOProcID proc
             Impl::Recording recording = d->record(source->name, source->spec, PA_INVALID_INDEX);
             if (!recording.stream)
                 return kErrorUnspecified;
-            d->model.setInputFeed(device, recording.buffer);
+            d->model.setInputFeed(device, recording.feed);
             d->inputRecordings.emplace(device, recording);
         }
     }

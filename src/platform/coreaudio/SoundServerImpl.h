@@ -12,19 +12,24 @@
 //   never calls back into this class, so the order is always loop lock, then
 //   model lock.
 // - The model's IO threads never take the loop's lock: they only read the
-//   StreamBuffers, which the loop's thread fills.
+//   StreamBuffers and LevelFeeds (one producer, one consumer, no lock),
+//   which the loop's thread fills. Feeds are shared: the model keeps the one
+//   it reads until it is given another, so closing a stream never frees what
+//   an IO thread is reading.
 
 #include "coreaudio/HardwareModel.h"
+#include "coreaudio/LevelFeed.h"
 #include "coreaudio/SoundServer.h"
 #include "coreaudio/StreamBuffer.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <QString>
+#include <QVariantMap>
 
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace quilvaron::coreaudio {
@@ -45,9 +50,17 @@ struct SoundServer::Impl {
         AudioObjectID process = kUnknownObject;
         uint32_t sink = PA_INVALID_INDEX;
     };
+    // What a record stream delivers: every sample, or only the peaks of
+    // each 1/kLevelRate s (a level meter's, far cheaper for the server).
+    enum class Hearing { Waveform, Levels };
     struct Recording {
         pa_stream* stream = nullptr;
-        std::shared_ptr<StreamBuffer> buffer;
+        std::shared_ptr<SampleFeed> feed;
+        // What it listens to, so that it can be opened again to hear levels.
+        QString source;
+        pa_sample_spec spec{};
+        uint32_t sinkInput = PA_INVALID_INDEX;
+        Hearing hearing = Hearing::Waveform;
     };
 
     HardwareModel& model = HardwareModel::shared();
@@ -67,6 +80,7 @@ struct SoundServer::Impl {
     std::map<AudioObjectID, std::vector<Recording>> tapRecordings; // by tap
     std::map<AudioObjectID, Recording> inputRecordings;             // by input device
     std::set<AudioObjectID> globalTaps; // they follow the default sink
+    std::map<AudioObjectID, QString> processTapUIDs; // taps of processes, by tap
 
     class Locked {
     public:
@@ -100,12 +114,19 @@ struct SoundServer::Impl {
 
     // Record streams (SoundServer.cpp), under the loop's lock. A null stream
     // when the server refuses it.
-    Recording record(const QString& source, const pa_sample_spec& spec, uint32_t monitoredSinkInput);
+    Recording record(const QString& source, const pa_sample_spec& spec, uint32_t monitoredSinkInput,
+                     Hearing hearing = Hearing::Waveform);
     void close(Recording& recording);
     void stopInputIfIdle(AudioObjectID device);
     // A global tap hears the default sink's monitor, whichever sink that is.
     Recording recordDefaultMonitor();
     void retargetGlobalTaps();
+    // The taps of processes an aggregate's description gathers.
+    std::vector<AudioObjectID> processTapsIn(const QVariantMap& aggregate) const;
+    // The tap's streams from now on deliver levels only.
+    void hearLevelsOnly(AudioObjectID tap);
+    void feedTap(AudioObjectID tap, const std::vector<Recording>& recordings);
+    QString tapUID(AudioObjectID tap);
 };
 
 } // namespace quilvaron::coreaudio

@@ -50,7 +50,7 @@ void StreamBuffer::readAdd(float* out, UInt32 frames, UInt32 channels)
     readFrame.store(tail + count, std::memory_order_release);
 }
 
-MixedFeed::MixedFeed(std::vector<std::shared_ptr<StreamBuffer>> parts)
+MixedFeed::MixedFeed(std::vector<std::shared_ptr<SampleFeed>> parts)
     : parts(std::move(parts))
 {
 }

@@ -39,11 +39,11 @@ private:
 // Several streams heard as one: their frames added.
 class MixedFeed final : public SampleFeed {
 public:
-    explicit MixedFeed(std::vector<std::shared_ptr<StreamBuffer>> parts);
+    explicit MixedFeed(std::vector<std::shared_ptr<SampleFeed>> parts);
     void readAdd(float* out, UInt32 frames, UInt32 channels) override;
 
 private:
-    const std::vector<std::shared_ptr<StreamBuffer>> parts;
+    const std::vector<std::shared_ptr<SampleFeed>> parts;
 };
 
 } // namespace quilvaron::coreaudio

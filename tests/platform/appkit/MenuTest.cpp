@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "Eventually.h"
 #include "appkit/MenuPlacement.h"
 
 #include <QApplication>
@@ -280,7 +281,7 @@ TEST_F(MenuTest, AMenuOpenedInTheMenuBarOpensBelowItAndASubmenuBesideItsRow)
                                              strip->windowNumber(), nullptr, 0, 1, 1.0f);
     QRect menuFrame, rowFrame, submenuFrame;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 5000));
+        ASSERT_EVENTUALLY(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 5000);
         auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         menuFrame = open->geometry();
         QAction* look = actionTitled(open, QStringLiteral("Look"));
@@ -306,7 +307,7 @@ TEST_F(MenuTest, AMenuOpenedNearTheBottomRightCornerStaysOnTheScreen)
 {
     QRect menuFrame;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        ASSERT_EVENTUALLY(QApplication::activePopupWidget() != nullptr, 5000);
         menuFrame = QApplication::activePopupWidget()->geometry();
         QApplication::activePopupWidget()->close();
     });

@@ -122,14 +122,16 @@ TEST_F(WindowTest, AnAnimatedFrameChangePassesThroughBetweenAndEndsAtTheTarget)
         },
         [&] { completed = true; });
     EXPECT_EQ(window->frame().size.width, 196);
+    EXPECT_TRUE(WindowModel::animatingFrame(window));
     bool sawBetween = false;
-    for (int i = 0; i < 300 && !completed; ++i) {
-        QTest::qWait(10);
+    auto looked = [&] {
         const double w = window->frame().size.width;
         sawBetween = sawBetween || (w > 196 && w < 388);
-    }
-    EXPECT_TRUE(completed);
+        return completed;
+    };
+    ASSERT_EVENTUALLY(looked(), 10000);
     EXPECT_TRUE(sawBetween);
+    EXPECT_FALSE(WindowModel::animatingFrame(window));
     EXPECT_EQ(window->frame(), target);
     EXPECT_EQ(WindowModel::widgetOf(window)->geometry(), QRect(404, 0, 388, 111));
 }
@@ -139,8 +141,9 @@ TEST_F(WindowTest, AFrameSetWithoutAnimationStopsOneUnderWay)
     auto window = panel(NSMakeRect(0, 0, 100, 100));
     window->setFrame(NSMakeRect(0, 0, 400, 400), true, true);
     EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().back().duration, window->animationResizeTime(NSZeroRect));
+    EXPECT_TRUE(WindowModel::animatingFrame(window));
     window->setFrame(NSMakeRect(10, 10, 50, 50), true, false);
-    QTest::qWait(300);
+    EXPECT_FALSE(WindowModel::animatingFrame(window));
     EXPECT_EQ(window->frame(), NSMakeRect(10, 10, 50, 50));
 }
 

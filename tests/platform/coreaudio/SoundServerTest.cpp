@@ -1,5 +1,6 @@
 // The sound-server back end against a private pulseaudio with null sinks and
 // pacat players of its own.
+#include "Eventually.h"
 #include "ModelFixture.h"
 #include "PrivateSoundServer.h"
 
@@ -8,10 +9,10 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quilvaron::coreaudio::test {
 namespace {
@@ -106,11 +107,15 @@ protected:
     void TearDown() override
     {
         procs.clear();
+        recorders.clear(); // after the procedures that fill them
         setHardwareBackend(nullptr);
         backend.reset();
         model().reset();
         qunsetenv("PULSE_SERVER");
     }
+
+    // A recorder that outlives the procedures listen() starts.
+    IORecorder& newRecorder() { return *recorders.emplace_back(std::make_unique<IORecorder>()); }
 
     // A tap of the description in a private tap-only aggregate, recorded.
     bool listen(const CATapDescription& description, IORecorder& recorder)
@@ -134,6 +139,7 @@ protected:
 
     quilvaron::test::PrivateSoundServer pulse;
     std::unique_ptr<SoundServer> backend;
+    std::vector<std::unique_ptr<IORecorder>> recorders;
     std::vector<std::unique_ptr<RunningProc>> procs;
 };
 
@@ -163,35 +169,33 @@ TEST_F(SoundServerTest, PlayersAreProcessesThatComeAndGo)
     ListenerCount processListChanges(kPropertyProcessList);
     ASSERT_TRUE(processListChanges.added);
 
-    QProcess* first = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("First"),
+    auto* first = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("First"),
                                  QStringLiteral("com.example.First"));
-    QProcess* second = pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("Second"),
+    auto* second = pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("Second"),
                                   QStringLiteral("com.example.Second"));
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processWithPid(first->processId()) && processWithPid(second->processId()); },
-                                kWaitMs));
+    ASSERT_EVENTUALLY(processWithPid(first->processId()) && processWithPid(second->processId()), kWaitMs);
     const AudioObjectID process = processWithPid(first->processId());
     EXPECT_EQ(stringProperty(process, kPropertyProcessBundleID), QStringLiteral("com.example.First"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return propertyOr<UInt32>(process, kPropertyProcessIsRunningOutput, 0) == 1; },
-                                kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processListChanges.calls >= 2; }, kWaitMs));
+    ASSERT_EVENTUALLY(propertyOr<UInt32>(process, kPropertyProcessIsRunningOutput, 0) == 1, kWaitMs);
+    ASSERT_EVENTUALLY(processListChanges.calls >= 2, kWaitMs);
 
     const int before = processListChanges.calls;
     const qint64 gone = second->processId();
     pulse.stopPlayer(second);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processWithPid(gone) == kUnknownObject; }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processListChanges.calls > before; }, kWaitMs));
+    ASSERT_EVENTUALLY(processWithPid(gone) == kUnknownObject, kWaitMs);
+    ASSERT_EVENTUALLY(processListChanges.calls > before, kWaitMs);
     EXPECT_NE(processWithPid(first->processId()), kUnknownObject);
 }
 
 TEST_F(SoundServerTest, SystemTapHearsTheDefaultSinkUntilThePlayerStops)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(globalTap(), recorder));
-    QProcess* player = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"),
+    auto* player = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone"),
                                   QStringLiteral("com.example.Tone"));
     ASSERT_TRUE(player);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 440, 48000) > 0.4; }, kWaitMs))
+    ASSERT_EVENTUALLY(toneLevel(recorder, 440, 48000) > 0.4, kWaitMs)
         << toneLevel(recorder, 440, 48000);
     {
         std::lock_guard lock(recorder.mutex);
@@ -200,15 +204,16 @@ TEST_F(SoundServerTest, SystemTapHearsTheDefaultSinkUntilThePlayerStops)
         EXPECT_EQ(recorder.byteSizes.back(), std::vector<UInt32>{512 * 2 * sizeof(float)});
     }
     pulse.stopPlayer(player);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    const auto silent = [&] {
         const auto last = lastFrames(recorder, 4800);
         return !last.empty() && std::all_of(last.begin(), last.end(), [](float s) { return std::abs(s) < 1e-4f; });
-    }, kWaitMs));
+    };
+    ASSERT_EVENTUALLY(silent(), kWaitMs);
 }
 
 TEST_F(SoundServerTest, DeviceTapHearsOnlyItsSink)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     CATapDescription description;
     description.initExcludingProcesses({}, QStringLiteral("beta"), 0);
     description.setUUID(QUuid::createUuid());
@@ -216,23 +221,84 @@ TEST_F(SoundServerTest, DeviceTapHearsOnlyItsSink)
     ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("A"), QStringLiteral("com.example.A")));
     ASSERT_TRUE(pulse.play(QStringLiteral("beta"), 1000, 0.5, QStringLiteral("B"), QStringLiteral("com.example.B"),
                            60.0, 44100));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 1000, 44100) > 0.4; }, kWaitMs));
+    ASSERT_EVENTUALLY(toneLevel(recorder, 1000, 44100) > 0.4, kWaitMs);
     EXPECT_LT(toneLevel(recorder, 440, 44100), 0.02);
 }
 
 TEST_F(SoundServerTest, TapOfOneProcessHearsOnlyItsOwnTone)
 {
-    QProcess* low = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Low"), QStringLiteral("com.example.Low"));
-    QProcess* high = pulse.play(QStringLiteral("alpha"), 1000, 0.5, QStringLiteral("High"),
+    auto* low = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Low"), QStringLiteral("com.example.Low"));
+    auto* high = pulse.play(QStringLiteral("alpha"), 1000, 0.5, QStringLiteral("High"),
                                 QStringLiteral("com.example.High"));
     ASSERT_TRUE(low && high);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return processWithPid(high->processId()) != kUnknownObject; }, kWaitMs));
+    ASSERT_EVENTUALLY(processWithPid(high->processId()) != kUnknownObject, kWaitMs);
 
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(processTap(processWithPid(high->processId())), recorder));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 1000, 48000) > 0.4; }, kWaitMs))
+    ASSERT_EVENTUALLY(toneLevel(recorder, 1000, 48000) > 0.4, kWaitMs)
         << toneLevel(recorder, 1000, 48000);
     EXPECT_LT(toneLevel(recorder, 440, 48000), 0.02);
+}
+
+// The RMS of the last `frames` stereo frames of one buffer of the recorder.
+double lastRms(IORecorder& recorder, std::size_t buffer, std::size_t frames)
+{
+    std::lock_guard lock(recorder.mutex);
+    if (recorder.samples.size() <= buffer || recorder.samples[buffer].size() < frames * 2)
+        return 0.0;
+    const std::vector<float>& all = recorder.samples[buffer];
+    double sum = 0.0;
+    for (std::size_t i = all.size() - frames * 2; i < all.size(); ++i)
+        sum += double(all[i]) * double(all[i]);
+    return std::sqrt(sum / double(frames * 2));
+}
+
+// How many of the server's record streams have this sample specification
+// ("float32le 2ch 25Hz").
+int recordStreamsWith(const quilvaron::test::PrivateSoundServer& pulse, const QString& specification)
+{
+    const QString listing = pulse.pactl({QStringLiteral("list"), QStringLiteral("source-outputs")});
+    return int(listing.count(QStringLiteral("Sample Specification: ") + specification));
+}
+
+// A device that gathers several taps of processes (a level meter's) hears
+// each one's level at a low rate: the server sends peaks, not samples.
+TEST_F(SoundServerTest, AnAggregateOfProcessTapsHearsEachOnesLevelFromLowRateStreams)
+{
+    auto* loud = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Loud"),
+                                QStringLiteral("com.example.Loud"));
+    auto* quiet = pulse.play(QStringLiteral("alpha"), 1000, 0.1, QStringLiteral("Quiet"),
+                                 QStringLiteral("com.example.Quiet"));
+    ASSERT_TRUE(loud && quiet);
+    ASSERT_EVENTUALLY(processWithPid(loud->processId()) && processWithPid(quiet->processId()), kWaitMs);
+
+    const AudioObjectID loudTap = makeTap(processTap(processWithPid(loud->processId())));
+    const AudioObjectID quietTap = makeTap(processTap(processWithPid(quiet->processId())));
+    ASSERT_NE(loudTap, kUnknownObject);
+    ASSERT_NE(quietTap, kUnknownObject);
+    ASSERT_EQ(recordStreamsWith(pulse, QStringLiteral("float32le 2ch 48000Hz")), 2);
+    const AudioObjectID aggregate = makeAggregate(QUuid::createUuid().toString(), {loudTap, quietTap});
+    ASSERT_NE(aggregate, kUnknownObject);
+    // The full-rate streams have given way to streams of 25 peaks a second.
+    ASSERT_EVENTUALLY(recordStreamsWith(pulse, QStringLiteral("float32le 2ch 25Hz")) == 2
+                          && recordStreamsWith(pulse, QStringLiteral("float32le 2ch 48000Hz")) == 0,
+                      kWaitMs);
+
+    IORecorder recorder;
+    RunningProc proc;
+    ASSERT_TRUE(proc.start(aggregate, recorder));
+    // Each buffer holds its process's level: the RMS of its tone.
+    const double loudRms = 0.5 / std::sqrt(2.0);
+    const double quietRms = 0.1 / std::sqrt(2.0);
+    const auto near = [](double level, double expected) { return std::abs(level / expected - 1.0) < 0.05; };
+    ASSERT_EVENTUALLY(near(lastRms(recorder, 0, 4800), loudRms) && near(lastRms(recorder, 1, 4800), quietRms),
+                      kWaitMs)
+        << lastRms(recorder, 0, 4800) << " " << lastRms(recorder, 1, 4800);
+
+    // A player that stops falls silent in its own buffer only.
+    pulse.stopPlayer(quiet);
+    ASSERT_EVENTUALLY(lastRms(recorder, 1, 4800) == 0.0, kWaitMs) << lastRms(recorder, 1, 4800);
+    EXPECT_TRUE(near(lastRms(recorder, 0, 4800), loudRms)) << lastRms(recorder, 0, 4800);
 }
 
 TEST_F(SoundServerTest, NewSinksAndDefaultChangesFireTheListeners)
@@ -244,26 +310,25 @@ TEST_F(SoundServerTest, NewSinksAndDefaultChangesFireTheListeners)
     ASSERT_FALSE(pulse.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                               QStringLiteral("sink_name=gamma")})
                      .isNull());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deviceListChanges.calls > 0 && deviceWithUID(QStringLiteral("gamma")); }, kWaitMs));
+    ASSERT_EVENTUALLY(deviceListChanges.calls > 0 && deviceWithUID(QStringLiteral("gamma")), kWaitMs);
 
     ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("gamma")}).isNull());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return defaultChanges.calls > 0
-            && propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 0)
-                   == deviceWithUID(QStringLiteral("gamma"));
-    }, kWaitMs));
+    ASSERT_EVENTUALLY(defaultChanges.calls > 0
+                          && propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 0)
+                                 == deviceWithUID(QStringLiteral("gamma")),
+                      kWaitMs);
 }
 
 TEST_F(SoundServerTest, LosingTheServerUnplugsEverything)
 {
-    IORecorder recorder;
+    IORecorder& recorder = newRecorder();
     ASSERT_TRUE(listen(globalTap(), recorder));
     ListenerCount deviceListChanges(kPropertyDeviceList);
     ASSERT_TRUE(deviceListChanges.added);
 
     pulse.kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->isConnected(); }, kWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return deviceListChanges.calls > 0; }, kWaitMs));
+    ASSERT_EVENTUALLY(!backend->isConnected(), kWaitMs);
+    ASSERT_EVENTUALLY(deviceListChanges.calls > 0, kWaitMs);
     EXPECT_EQ(deviceWithUID(QStringLiteral("alpha")), kUnknownObject);
     EXPECT_EQ(propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultOutputDevice, 99), kUnknownObject);
     AudioObjectID tap = kUnknownObject;
@@ -287,10 +352,9 @@ TEST_F(SoundServerMicrophoneTest, TheDefaultSourceIsTheMicrophone)
 {
     ASSERT_FALSE(pulse.pactl({QStringLiteral("set-default-source"), QStringLiteral("mic")}).isNull());
     AudioObjectID microphone = kUnknownObject;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        microphone = propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultInputDevice, 0);
-        return microphone != kUnknownObject;
-    }, kWaitMs));
+    ASSERT_EVENTUALLY((microphone = propertyOr<AudioObjectID>(kSystemObject, kPropertyDefaultInputDevice, 0))
+                          != kUnknownObject,
+                      kWaitMs);
     EXPECT_EQ(stringProperty(microphone, kPropertyDeviceUID), QStringLiteral("mic"));
     EXPECT_EQ(stringProperty(microphone, kPropertyName), QStringLiteral("Mic"));
     EXPECT_EQ(streamChannels(microphone, kScopeInput), std::vector<UInt32>{2});
@@ -299,7 +363,7 @@ TEST_F(SoundServerMicrophoneTest, TheDefaultSourceIsTheMicrophone)
     IORecorder recorder;
     RunningProc proc;
     ASSERT_TRUE(proc.start(microphone, recorder));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toneLevel(recorder, 3000, 48000) > 0.4; }, kWaitMs))
+    ASSERT_EVENTUALLY(toneLevel(recorder, 3000, 48000) > 0.4, kWaitMs)
         << toneLevel(recorder, 3000, 48000);
     proc.stop();
 }
