@@ -1,6 +1,7 @@
 #include "App.h"
 #include "AppTestAccess.h"
 #include "Eventually.h"
+#include "FakePresenterFactory.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
@@ -222,12 +223,13 @@ TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
         int fps;
     } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
     for (const auto& c : cases) {
-        App app(options, nullptr, &frames);
+        test::FakePresenterFactory presenters;
+        App app(options, nullptr, &frames, &presenters);
         app.settingsStore().setHalfRateOnBattery(c.halfRate);
         ak::ApplicationModel::setLowPowerMode(c.lowPower);
-        AppTestAccess access(app);
-        test::FakePresenter* surface = access.add(false);
-        access.applyFrameRate();
+        ASSERT_TRUE(app.start());
+        test::FakePresenter* surface = presenters.bar();
+        ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->fps, c.fps) << c.halfRate << c.lowPower;
     }
     ak::ApplicationModel::setLowPowerMode(false);
@@ -247,10 +249,11 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
 {
     useScreen(false);
     options.fakeNotch = true;
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    test::FakePresenterFactory presenters;
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_NE(presenters.panel(), nullptr);
+    EXPECT_TRUE(presenters.bars.isEmpty());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
@@ -278,18 +281,23 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    const QList<MenuItem> menu = access.menu();
+    test::FakePresenterFactory presenters;
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* surface = presenters.bar();
+    ASSERT_NE(surface, nullptr);
+    Q_EMIT surface->menuAboutToShow();
+    ASSERT_FALSE(surface->menus.isEmpty());
+    const QList<MenuItem> menu = surface->menus.back();
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_EQ(menu.back().title, "Quit quilvaron");
     EXPECT_EQ(menu.back().id, "quit");
 
     bool quit = false;
-    QTimer::singleShot(0, [&] { access.menuAction(QStringLiteral("quit")); });
+    QTimer::singleShot(0, [&] { Q_EMIT surface->menuActionTriggered(QStringLiteral("quit")); });
     QTimer::singleShot(2000, [&] { QCoreApplication::exit(1); });
     quit = QCoreApplication::exec() == 0;
     EXPECT_TRUE(quit);
-    access.menuAction(QStringLiteral("no-such-action")); // ignored silently
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("no-such-action")); // ignored silently
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
 }
