@@ -2,6 +2,7 @@
 #include "AppTestAccess.h"
 #include "Eventually.h"
 #include "FakePresenterFactory.h"
+#include "RecordingPresenterFactory.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
@@ -21,6 +22,9 @@ using namespace quilvaron;
 namespace ak = quilvaron::appkit;
 
 namespace {
+
+const QString unreachableWarning = QStringLiteral(
+    "quilvaron: the status item is not reachable in this menu bar; drawing in the notch instead, with the tab held out");
 
 // The menu bar and screens of a laptop, chosen per test, and a store of
 // settings of the test's own.
@@ -60,7 +64,8 @@ protected:
 
     test::LogCapture log;
     App::Options options;
-    test::TestFrames frames; // what the frame loop reads
+    test::TestFrames frames;                    // what the frame loop reads
+    test::RecordingPresenterFactory presenters; // the macOS surfaces the controller made
 };
 
 } // namespace
@@ -68,31 +73,29 @@ protected:
 TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 {
     useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
 
     settle();
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.barUnreachable());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_EQ(log.count(QtWarningMsg, unreachableWarning), 0);
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty()) << log.texts(QtWarningMsg).join('\n').toStdString();
 }
 
 TEST_F(SurfaceReview, ANotchedDisplayTakesThePanelWithItsTabOut)
 {
     useScreen(true);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasNotchSurface());
-    EXPECT_FALSE(access.hasBarSurface());
-    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.panel(), nullptr);
+    EXPECT_TRUE(presenters.bars.isEmpty());
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(presenters.panel())->isTabVisible());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
     settle();
-    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_NE(presenters.panel(), nullptr);
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
 }
 
@@ -101,36 +104,31 @@ TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
     useScreen(true);
     // Items already in the bar push ours to the left, under the housing.
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options, nullptr, &frames);
+    App app(options, nullptr, &frames, &presenters);
     app.settingsStore().setUseNotchPanel(false);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
 
-    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
-    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: the status item is not reachable in this menu bar; drawing in "
-                                      "the notch instead, with the tab held out"),
-              1);
-    ASSERT_TRUE(access.hasNotchSurface());
-    EXPECT_FALSE(access.hasBarSurface());
-    ASSERT_EVENTUALLY_EQ(access.retiredCount(), 0u, 10000); // retired on the next turn of the event loop
-    EXPECT_EQ(access.surfaceCount(), 1u);
-    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+    ASSERT_EVENTUALLY(log.count(QtWarningMsg, unreachableWarning) > 0, 10000);
+    EXPECT_EQ(log.count(QtWarningMsg, unreachableWarning), 1);
+    ASSERT_NE(presenters.panel(), nullptr);
+    ASSERT_EVENTUALLY(presenters.bar() == nullptr, 10000); // retired on the next turn of the event loop
+    EXPECT_EQ(presenters.panels.size(), 1);
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(presenters.panel())->isTabVisible());
 }
 
 TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 {
     useScreen(false);
     ak::MenuBarModel::fill();
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasBarSurface());
-    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.bar(), nullptr);
+    ASSERT_EVENTUALLY(log.count(QtWarningMsg, unreachableWarning) > 0, 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
 
     // No further tests of the item while nothing changes.
     settle();
@@ -266,10 +264,9 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
     QTemporaryDir dir;
     options.shotPath = dir.filePath(QStringLiteral("shot.png"));
     options.fakeAudio = true;
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(access.hasBarSurface());
+    ASSERT_NE(presenters.bar(), nullptr);
 
     QObject bound; // the bound's timer goes with the test
     QTimer::singleShot(30000, &bound, [] { QCoreApplication::exit(2); });
