@@ -138,21 +138,30 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 {
     useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    test::FakePresenterFactory fakes;
+    App app(options, nullptr, &frames, &fakes);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* bar = fakes.bar();
+    ASSERT_NE(bar, nullptr);
+    useScreen(true); // the new display has a notch
     for (int i = 0; i < 3; ++i)
-        access.displaysChanged();
+        Q_EMIT bar->screenConfigurationChanged();
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
-    EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
-    ASSERT_EVENTUALLY(access.hasBarSurface(), 10000);
-    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+    EXPECT_EQ(fakes.panel(), nullptr) << "the review waits 250 ms after the last change";
+    ASSERT_EVENTUALLY(fakes.panel() != nullptr, 10000);
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
 TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
 {
     useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    test::FakePresenterFactory fakes;
+    App app(options, nullptr, &frames, &fakes);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* bar = fakes.bar();
+    ASSERT_NE(bar, nullptr);
+    useScreen(true); // the new display has a notch
+    const auto reviewed = [&fakes] { return fakes.panel() != nullptr; };
 
     // Three changes 100 ms apart: each restarts the wait, so the one review
     // comes 250 ms after the last of them.
@@ -164,53 +173,62 @@ TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
     pacer.setTimerType(Qt::PreciseTimer);
     pacer.setInterval(100);
     QObject::connect(&pacer, &QTimer::timeout, [&] {
-        EXPECT_FALSE(access.hasBarSurface()) << "reviewed before change " << changes + 1;
-        access.displaysChanged();
+        EXPECT_FALSE(reviewed()) << "reviewed before change " << changes + 1;
+        Q_EMIT bar->screenConfigurationChanged();
         lastChange = clock.elapsed();
         if (++changes == 3)
             pacer.stop();
     });
-    access.displaysChanged();
+    Q_EMIT bar->screenConfigurationChanged();
     ++changes;
     pacer.start();
 
-    while (!access.hasBarSurface() && clock.elapsed() < 5000)
+    while (!reviewed() && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 reviewedAt = clock.elapsed();
-    ASSERT_TRUE(access.hasBarSurface());
+    ASSERT_TRUE(reviewed());
     ASSERT_EQ(changes, 3);
     // A coarse timer may fire up to 5% early.
     EXPECT_GE(reviewedAt - lastChange, 237) << "the review came too soon after the last change";
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
-    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
 TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStatusItemBack)
 {
     useScreen(true);
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options, nullptr, &frames);
+    App app(options, nullptr, &frames, &presenters);
     app.settingsStore().setUseNotchPanel(false);
-    AppTestAccess access(app);
-    access.setNotchWasAvailable(true);
-    access.review();
-    ASSERT_EVENTUALLY(access.hasNotchSurface() && access.barUnreachable(), 10000);
+    ASSERT_TRUE(app.start());
+    ASSERT_EVENTUALLY(presenters.panel() != nullptr && log.count(QtWarningMsg, unreachableWarning) == 1, 10000);
 
     ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
-    ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
+    ASSERT_EVENTUALLY(presenters.panel() == nullptr && presenters.bars.size() == 2 && presenters.bar() != nullptr,
+                      10000);
+    // The flag itself is not to be seen without a notch; the friend still reads it.
+    AppTestAccess access(app);
     EXPECT_FALSE(access.barUnreachable());
 }
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
 {
     useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
+    test::FakePresenterFactory fakes;
+    App app(options, nullptr, &frames, &fakes);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* bar = fakes.bar();
+    ASSERT_NE(bar, nullptr);
+    settle();
+    bar->fps = 0;
     const int lines = static_cast<int>(log.entries().size());
-    access.review();
-    EXPECT_EQ(static_cast<int>(log.entries().size()), lines);
-    EXPECT_EQ(access.surfaceCount(), 1u);
+    Q_EMIT bar->screenConfigurationChanged();
+    settle(); // the review runs 250 ms after the change
+    EXPECT_EQ(static_cast<int>(log.entries().size()), lines + 1) << "only the change itself is logged";
+    EXPECT_EQ(bar->fps, 0) << "no rate was set";
+    EXPECT_EQ(fakes.bars.size(), 1);
+    EXPECT_EQ(fakes.bar(), bar);
+    EXPECT_TRUE(fakes.panels.isEmpty());
 }
 
 TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
