@@ -62,10 +62,18 @@ protected:
     // is waited for by its condition.
     static void settle() { QTest::qWait(800); }
 
+    // Starts app, made with the fake surfaces, on a plain display; its status item.
+    test::FakePresenter* startOnFakeBar(App& app)
+    {
+        useScreen(false);
+        return app.start() ? fakes.bar() : nullptr;
+    }
+
     test::LogCapture log;
     App::Options options;
     test::TestFrames frames;                    // what the frame loop reads
     test::RecordingPresenterFactory presenters; // the macOS surfaces the controller made
+    test::FakePresenterFactory fakes;           // or fake ones, for the tests that pass it
 };
 
 } // namespace
@@ -137,11 +145,8 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 
 TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 {
-    useScreen(false);
-    test::FakePresenterFactory fakes;
     App app(options, nullptr, &frames, &fakes);
-    ASSERT_TRUE(app.start());
-    test::FakePresenter* bar = fakes.bar();
+    test::FakePresenter* bar = startOnFakeBar(app);
     ASSERT_NE(bar, nullptr);
     useScreen(true); // the new display has a notch
     for (int i = 0; i < 3; ++i)
@@ -154,14 +159,11 @@ TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 
 TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
 {
-    useScreen(false);
-    test::FakePresenterFactory fakes;
     App app(options, nullptr, &frames, &fakes);
-    ASSERT_TRUE(app.start());
-    test::FakePresenter* bar = fakes.bar();
+    test::FakePresenter* bar = startOnFakeBar(app);
     ASSERT_NE(bar, nullptr);
     useScreen(true); // the new display has a notch
-    const auto reviewed = [&fakes] { return fakes.panel() != nullptr; };
+    const auto reviewed = [this] { return fakes.panel() != nullptr; };
 
     // Three changes 100 ms apart: each restarts the wait, so the one review
     // comes 250 ms after the last of them.
@@ -213,11 +215,8 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
 {
-    useScreen(false);
-    test::FakePresenterFactory fakes;
     App app(options, nullptr, &frames, &fakes);
-    ASSERT_TRUE(app.start());
-    test::FakePresenter* bar = fakes.bar();
+    test::FakePresenter* bar = startOnFakeBar(app);
     ASSERT_NE(bar, nullptr);
     settle();
     bar->fps = 0;
@@ -239,12 +238,11 @@ TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
         int fps;
     } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
     for (const auto& c : cases) {
-        test::FakePresenterFactory presenters;
-        App app(options, nullptr, &frames, &presenters);
+        App app(options, nullptr, &frames, &fakes);
         app.settingsStore().setHalfRateOnBattery(c.halfRate);
         ak::ApplicationModel::setLowPowerMode(c.lowPower);
         ASSERT_TRUE(app.start());
-        test::FakePresenter* surface = presenters.bar();
+        test::FakePresenter* surface = fakes.bar();
         ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->fps, c.fps) << c.halfRate << c.lowPower;
     }
@@ -265,11 +263,10 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
 {
     useScreen(false);
     options.fakeNotch = true;
-    test::FakePresenterFactory presenters;
-    App app(options, nullptr, &frames, &presenters);
+    App app(options, nullptr, &frames, &fakes);
     ASSERT_TRUE(app.start());
-    EXPECT_NE(presenters.panel(), nullptr);
-    EXPECT_TRUE(presenters.bars.isEmpty());
+    EXPECT_NE(fakes.panel(), nullptr);
+    EXPECT_TRUE(fakes.bars.isEmpty());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
@@ -296,10 +293,9 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
 {
-    test::FakePresenterFactory presenters;
-    App app(options, nullptr, &frames, &presenters);
+    App app(options, nullptr, &frames, &fakes);
     ASSERT_TRUE(app.start());
-    test::FakePresenter* surface = presenters.bar();
+    test::FakePresenter* surface = fakes.bar();
     ASSERT_NE(surface, nullptr);
     Q_EMIT surface->menuAboutToShow();
     ASSERT_FALSE(surface->menus.isEmpty());
