@@ -39,16 +39,7 @@ public:
     bool hasBarSurface() const { return app.barSurface != nullptr; }
     bool hasNotchSurface() const { return app.notchSurface != nullptr; }
     bool barUnreachable() const { return app.barUnreachable; }
-    size_t retiredCount() const { return app.retiredSurfaces.size(); }
-    BarPresenter* barPresenter() const { return app.barSurface ? app.barSurface->presenter.get() : nullptr; }
-    PanelPresenter* notchPresenter() const
-    {
-        return app.notchSurface ? static_cast<PanelPresenter*>(app.notchSurface->presenter.get()) : nullptr;
-    }
     void review() { app.reviewSurfaces(); }
-    void displaysChanged() { app.onDisplaysChanged(); }
-    void applyFrameRate() { app.applyFrameRate(); }
-    void setNotchWasAvailable(bool on) { app.notchWasAvailable = on; }
     QList<MenuItem> menu() const { return app.buildMenu(); }
     void menuAction(const QString& id) { app.onMenuAction(id); }
     void startWindowedSurface() { app.startWindowedSurface(); }
