@@ -44,10 +44,6 @@ public:
     void menuAction(const QString& id) { app.onMenuAction(id); }
     void startWindowedSurface() { app.startWindowedSurface(); }
     void openDiagnosticsWindow() { app.openDiagnosticsWindow(); }
-    DebugHud* hud() const { return app.hud.get(); }
-    VisualiserControls* hudPanel() const { return app.hud ? app.hud->controls() : nullptr; }
-    QWidget* settingsWindow() const { return app.settingsWindow.get(); }
-    VisualiserControls* settingsPanel() const { return app.settingsControls; }
     const QHash<QString, RenderStyle::Bloom>& bloomByLook() const { return app.bloomByLook; }
 
 private:

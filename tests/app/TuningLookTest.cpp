@@ -158,9 +158,9 @@ TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
 {
     App app(App::Options{});
     app.showSettings();
-    QWidget* window = topLevelWindowTitled(QStringLiteral("quilvaron settings"));
+    QWidget* window = settingsWindow();
+    VisualiserControls* panel = settingsPanel();
     ASSERT_NE(window, nullptr);
-    auto* panel = window->findChild<VisualiserControls*>();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
@@ -181,7 +181,7 @@ TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
     App app(options, nullptr, &frames);
     frames.publish(0.6f, 1.0f);
     ASSERT_TRUE(app.start());
-    auto* window = dynamic_cast<DebugHud*>(topLevelWindowTitled(QStringLiteral("quilvaron \u2014 debug")));
+    DebugHud* window = diagnosticsWindow();
     ASSERT_NE(window, nullptr);
     VisualiserControls* panel = window->controls();
     ASSERT_NE(panel, nullptr);
