@@ -4,6 +4,7 @@
 #include "App.h"
 #include "AppTestAccess.h"
 #include "TestFrames.h"
+#include "FakePresenterFactory.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "Eventually.h"
@@ -110,10 +111,21 @@ protected:
         model().addDevice(spec);
     }
 
+    // Starts app, made with the fake surfaces, as a menu-bar run; its status item.
+    FakePresenter* startOnFakeBar(App& app) { return app.start() ? fakes.bar() : nullptr; }
+
+    // The menu the status item is given when it is about to open.
+    static QList<MenuItem> menuOf(FakePresenter& bar)
+    {
+        Q_EMIT bar.menuAboutToShow();
+        return bar.menus.back();
+    }
+
     int terminations = 0;
     test::LogCapture log;
     App::Options options;
-    test::TestFrames frames; // what the frame loop reads
+    test::TestFrames frames;          // what the frame loop reads
+    test::FakePresenterFactory fakes; // the surfaces, for the tests that pass it
 };
 
 // A status item and a notch panel, both with their clocks stopped.
@@ -226,8 +238,9 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
 
 TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     const auto shown = [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->windowTitle() == QLatin1String("quilvaron settings"))
@@ -235,33 +248,35 @@ TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
         return false;
     };
     ASSERT_FALSE(shown());
-    access.menuAction(QStringLiteral("settings"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("settings"));
     EXPECT_TRUE(shown());
 }
 
 TEST_F(MenuActionTest, ChoosingASourceSavesItAndSwitchesTheCapture)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.menuAction(QStringLiteral("source:HeadphonesUID"));
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("source:HeadphonesUID"));
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID");
     EXPECT_EQ(app.audioControllerObject()->source()->sourceDeviceUid(), "HeadphonesUID");
-    const QList<MenuItem> menu = access.menu();
+    const QList<MenuItem> menu = menuOf(*bar);
     EXPECT_EQ(menu.front().detail, "Headphones");
     EXPECT_TRUE(findRow(menu, "Headphones")->checked);
     EXPECT_FALSE(findRow(menu, "All system audio")->checked);
 
-    access.menuAction(QStringLiteral("source:"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("source:"));
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "");
-    EXPECT_EQ(access.menu().front().detail, "All system audio");
-    EXPECT_TRUE(findRow(access.menu(), "All system audio")->checked);
+    EXPECT_EQ(menuOf(*bar).front().detail, "All system audio");
+    EXPECT_TRUE(findRow(menuOf(*bar), "All system audio")->checked);
 }
 
 TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    const MenuItem source = access.menu().front();
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    const MenuItem source = menuOf(*bar).front();
     ASSERT_EQ(source.children.size(), 4);
     EXPECT_EQ(source.children[2].title, "Speakers");
     EXPECT_EQ(source.children[2].id, "source:SpeakersUID");
@@ -289,15 +304,16 @@ TEST_F(MenuActionTest, ALookChosenWhileTheCommandLineSetsOneIsSavedButTheRunKeep
 
 TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.menuAction(QStringLiteral("viz:ridge"));
-    EXPECT_TRUE(findRow(access.menu(), "Terrain")->checked);
-    access.menuAction(QStringLiteral("viz:"));
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("viz:ridge"));
+    EXPECT_TRUE(findRow(menuOf(*bar), "Terrain")->checked);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("viz:"));
     EXPECT_TRUE(QSettings().contains("appearance/visualiser"));
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "");
-    EXPECT_TRUE(findRow(access.menu(), "Bars")->checked);
-    EXPECT_FALSE(findRow(access.menu(), "Terrain")->checked);
+    EXPECT_TRUE(findRow(menuOf(*bar), "Bars")->checked);
+    EXPECT_FALSE(findRow(menuOf(*bar), "Terrain")->checked);
 }
 
 TEST_F(MenuActionTest, APresetChosenRecoloursEverySurfaceAndIsChecked)
