@@ -384,14 +384,15 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
 TEST_F(MenuActionTest, AMicrophoneThatCannotStartIsStoredOffWithAWarningAndStaysUnchecked)
 {
     // This world has no input device, so there is no microphone to open.
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     app.settingsStore().setInputEnabled(true);
     ASSERT_FALSE(app.audioControllerObject()->source()->inputEnabled());
-    access.menuAction(QStringLiteral("toggle-input"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-input"));
     EXPECT_FALSE(app.settingsStore().inputEnabled());
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: could not start input capture"), 1);
-    EXPECT_FALSE(findRow(access.menu(), "Include microphone input")->checked);
+    EXPECT_FALSE(findRow(menuOf(*bar), "Include microphone input")->checked);
 }
 
 TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
@@ -402,14 +403,15 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
     microphone.inputChannels = 1;
     microphone.defaultInput = true;
     model().addDevice(microphone);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     AudioSource* source = app.audioControllerObject()->source();
     if (!source->setInputEnabled(true))
         GTEST_SKIP() << "the capture source does not open the microphone yet";
     app.settingsStore().setInputEnabled(true);
-    EXPECT_TRUE(findRow(access.menu(), "Include microphone input")->checked);
-    access.menuAction(QStringLiteral("toggle-input"));
+    EXPECT_TRUE(findRow(menuOf(*bar), "Include microphone input")->checked);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-input"));
     EXPECT_FALSE(source->inputEnabled());
     EXPECT_FALSE(app.settingsStore().inputEnabled());
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
@@ -465,15 +467,16 @@ TEST_F(MenuActionTest, QuitAndRestartDoNothingMore)
 
 TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     AudioController* controller = app.audioControllerObject();
-    EXPECT_FALSE(findRow(access.menu(), "Restart quilvaron"));
+    EXPECT_FALSE(findRow(menuOf(*bar), "Restart quilvaron"));
     controller->retryAfterGrant();
-    EXPECT_FALSE(findRow(access.menu(), "Restart quilvaron"));
+    EXPECT_FALSE(findRow(menuOf(*bar), "Restart quilvaron"));
     controller->retryAfterGrant();
-    ASSERT_TRUE(findRow(access.menu(), "Restart quilvaron"));
-    EXPECT_EQ(findRow(access.menu(), "Restart quilvaron")->id, "restart");
+    ASSERT_TRUE(findRow(menuOf(*bar), "Restart quilvaron"));
+    EXPECT_EQ(findRow(menuOf(*bar), "Restart quilvaron")->id, "restart");
 }
 
 TEST_F(MenuActionTest, TheMenuIsRebuiltOnEveryOccasionAndThePanelGetsTheDevices)
