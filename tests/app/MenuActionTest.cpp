@@ -419,22 +419,22 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
 
 TEST_F(MenuActionTest, TheLoginToggleReportsTheStateAfterwardsAndTheMenuShowsItAtOnce)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    FakePresenter* bar = access.add(false);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     bar->menus.clear();
     QSignalSpy toggled(&app, &App::loginItemToggled);
 
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     ASSERT_EQ(toggled.size(), 1);
     EXPECT_TRUE(toggled.at(0).at(0).toBool());
     ASSERT_EQ(bar->menus.size(), 1);
     EXPECT_TRUE(findRow(bar->menus.back(), "Open at Login")->checked);
 
     // A registration that fails leaves the login item off, and says so.
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     LoginItemModel::setRegisterFailure(QStringLiteral("Operation not permitted"));
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     ASSERT_EQ(toggled.size(), 3);
     EXPECT_FALSE(toggled.at(1).at(0).toBool());
     EXPECT_FALSE(toggled.at(2).at(0).toBool());
