@@ -1,6 +1,7 @@
 // Building the whole menu as it is built before every opening, with the
 // devices and applications of the development world.
 #include "App.h"
+#include "FakePresenterFactory.h"
 #include "MenuModel.h"
 
 #include "coreaudio/DevelopmentWorld.h"
@@ -10,32 +11,25 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-namespace quilvaron {
-
-class AppTestAccess {
-public:
-    explicit AppTestAccess(const App& app)
-        : app(app)
-    {
-    }
-    QList<MenuItem> menu() const { return app.buildMenu(); }
-
-private:
-    const App& app;
-};
-
-} // namespace quilvaron
-
 // The controller reads the capture source, the settings, the login item and
-// the notch, then builds the rows.
+// the notch, then builds the rows and hands them to its status item, as it
+// does when the menu is about to open.
 static void BM_BuildMenu(benchmark::State& state)
 {
     quilvaron::coreaudio::installDevelopmentWorld();
-    quilvaron::App app(quilvaron::App::Options{});
-    quilvaron::AppTestAccess access(app);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(access.menu());
-    state.counters["source rows"] = double(access.menu().front().children.size());
+    quilvaron::test::FakePresenterFactory surfaces;
+    quilvaron::App app(quilvaron::App::Options{}, nullptr, nullptr, &surfaces);
+    quilvaron::test::FakePresenter* bar = app.start() ? surfaces.bar() : nullptr;
+    if (!bar) {
+        state.SkipWithError("no status item");
+        return;
+    }
+    for (auto _ : state) {
+        Q_EMIT bar->menuAboutToShow();
+        bar->menus.clear();
+    }
+    Q_EMIT bar->menuAboutToShow();
+    state.counters["source rows"] = double(bar->menus.back().front().children.size());
 }
 BENCHMARK(BM_BuildMenu)->Unit(benchmark::kMicrosecond);
 

@@ -20,12 +20,13 @@
 
 namespace quilvaron {
 
-App::App(Options options, QObject* parent, const FrameSource* frames)
+App::App(Options options, QObject* parent, const FrameSource* frames, const PresenterFactory* presenters)
     : QObject(parent)
     , options(std::move(options))
     , settings(this, QStringLiteral("quilvaron"))
     , audioController(std::make_unique<AudioController>(nullptr))
     , frameSource(frames)
+    , presenterFactory(presenters ? presenters : &macPresenters)
 {
     dspThread.setObjectName(QStringLiteral("quilvaron.dsp"));
     loadLookParameters();

@@ -2,6 +2,7 @@
 
 #include "BarPresenter.h"
 #include "GpuPost.h"
+#include "PresenterFactory.h"
 #include "RenderStyle.h"
 #include "Settings.h"
 #include "Visualiser.h"
@@ -52,8 +53,10 @@ public:
         double previewScale = 1.0;
     };
 
-    // Without a frame source the frame loop reads the DSP worker's frames.
-    explicit App(Options options, QObject* parent = nullptr, const FrameSource* frames = nullptr);
+    // Without a frame source the frame loop reads the DSP worker's frames;
+    // without a presenter factory the surfaces are the macOS ones.
+    explicit App(Options options, QObject* parent = nullptr, const FrameSource* frames = nullptr,
+                 const PresenterFactory* presenters = nullptr);
     ~App() override;
 
     App(const App&) = delete;
@@ -205,6 +208,8 @@ private:
     DspWorker* dspWorker = nullptr; // deletes itself when dspThread finishes
     int verifyTicks = 0;
     const FrameSource* frameSource = nullptr; // not owned; null: the DSP worker's frames
+    MacPresenterFactory macPresenters;
+    const PresenterFactory* presenterFactory = nullptr; // not owned; never null
 };
 
 } // namespace quilvaron

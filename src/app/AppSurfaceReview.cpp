@@ -40,14 +40,14 @@ void App::reviewSurfaces()
 
     if (panelWanted) {
         if (!notchSurface)
-            addSurface(std::make_unique<MacNotchPresenter>(this), true);
+            addSurface(presenterFactory->makeNotchPanel(this), true);
         if (notchSurface) {
             retireSurface(barSurface);
             static_cast<PanelPresenter*>(notchSurface->presenter.get())->setTabVisible(true);
         }
     } else {
         if (!barSurface)
-            addSurface(BarPresenter::create(this), false);
+            addSurface(presenterFactory->makeBar(this), false);
         if (barSurface && notchSurface)
             retireSurface(notchSurface);
     }

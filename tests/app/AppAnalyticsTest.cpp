@@ -1,7 +1,7 @@
 #include "Analytics.h"
 #include "Eventually.h"
 #include "App.h"
-#include "AppTestAccess.h"
+#include "FakePresenterFactory.h"
 #include "TestFrames.h"
 #include "AppUpdater.h"
 #include "FormReader.h"
@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using quilvaron::Analytics;
 using quilvaron::App;
-using quilvaron::AppTestAccess;
 using quilvaron::AppUpdater;
 using quilvaron::analytics::AnalyticsModel;
 using quilvaron::test::parseForm;
@@ -85,7 +84,8 @@ protected:
     }
 
     App::Options options;
-    quilvaron::test::TestFrames frames; // what the frame loop reads
+    quilvaron::test::TestFrames frames;                // what the frame loop reads
+    quilvaron::test::FakePresenterFactory presenters; // the surfaces it draws into
 };
 
 TEST_F(AppAnalyticsTest, TheLaunchSendsThePropertiesAndTheLaunchEvent)
@@ -138,10 +138,10 @@ TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
     quilvaron::test::LoopbackHttpServer feed;
     serveEmptyAppcast(feed);
 
-    App app(options, nullptr, &frames);
+    options.windowed = false; // the menu lives on a surface
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    AppTestAccess access(app);
-    quilvaron::test::FakePresenter* surface = access.add(false);
+    quilvaron::test::FakePresenter* surface = presenters.bar();
     ASSERT_NE(surface, nullptr);
     auto* analytics = app.findChild<Analytics*>();
     auto* updater = app.findChild<AppUpdater*>();
@@ -162,10 +162,10 @@ TEST_F(AppAnalyticsTest, TheMenuFollowsTheSwitchAndTheUpdateCheckersState)
 
 TEST_F(AppAnalyticsTest, TheWelcomeAtStartupSwitchSendsItsEventAndRefreshesTheMenu)
 {
-    App app(options, nullptr, &frames);
+    options.windowed = false; // the menu lives on a surface
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    AppTestAccess access(app);
-    quilvaron::test::FakePresenter* surface = access.add(false);
+    quilvaron::test::FakePresenter* surface = presenters.bar();
     ASSERT_NE(surface, nullptr);
     const qsizetype before = surface->menus.size();
     const bool was = app.settingsStore().welcomeAtStartup();
@@ -195,13 +195,14 @@ TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
 {
     quilvaron::test::LoopbackHttpServer feed;
     serveEmptyAppcast(feed);
-    App app(options, nullptr, &frames);
+    options.windowed = false; // the menu lives on a surface
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    AppTestAccess access(app);
-    quilvaron::test::FakePresenter* surface = access.add(false);
+    quilvaron::test::FakePresenter* surface = presenters.bar();
     ASSERT_NE(surface, nullptr);
     const auto row = [&](const QString& title) -> std::optional<quilvaron::MenuItem> {
-        for (const quilvaron::MenuItem& item : access.menu())
+        Q_EMIT surface->menuAboutToShow();
+        for (const quilvaron::MenuItem& item : surface->menus.back())
             if (item.title == title)
                 return item;
         return std::nullopt;
@@ -212,9 +213,9 @@ TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
     EXPECT_TRUE(updates->enabled);
     EXPECT_TRUE(usage->checked);
 
-    access.menuAction(QStringLiteral("source:"));
-    access.menuAction(QStringLiteral("viz:ring"));
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("source:"));
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("viz:ring"));
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("toggle-login"));
     // A user property packs the events queued before it: gather them all.
     packedEvents();
     json events = json::array();
@@ -238,12 +239,12 @@ TEST_F(AppAnalyticsTest, TheMenuActionsSendTheirEventsAndDriveBothServices)
     EXPECT_TRUE(lookProperty) << "the look is also set as a user property";
 
     const int checks = UpdatesModel::checksStarted();
-    access.menuAction(QStringLiteral("check-for-updates"));
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("check-for-updates"));
     EXPECT_EQ(UpdatesModel::checksStarted(), checks + 1);
     ASSERT_EVENTUALLY(UpdatesModel::windowShown(), 10000);
 
     const qsizetype menus = surface->menus.size();
-    access.menuAction(QStringLiteral("toggle-analytics"));
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("toggle-analytics"));
     EXPECT_FALSE(app.findChild<Analytics*>()->enabled());
     EXPECT_GE(surface->menus.size(), menus + 1) << "the menu shows the switch at once";
     usage = row(QStringLiteral("Send Anonymous Usage Data"));

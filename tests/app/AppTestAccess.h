@@ -39,24 +39,11 @@ public:
     bool hasBarSurface() const { return app.barSurface != nullptr; }
     bool hasNotchSurface() const { return app.notchSurface != nullptr; }
     bool barUnreachable() const { return app.barUnreachable; }
-    size_t retiredCount() const { return app.retiredSurfaces.size(); }
-    BarPresenter* barPresenter() const { return app.barSurface ? app.barSurface->presenter.get() : nullptr; }
-    PanelPresenter* notchPresenter() const
-    {
-        return app.notchSurface ? static_cast<PanelPresenter*>(app.notchSurface->presenter.get()) : nullptr;
-    }
     void review() { app.reviewSurfaces(); }
-    void displaysChanged() { app.onDisplaysChanged(); }
-    void applyFrameRate() { app.applyFrameRate(); }
-    void setNotchWasAvailable(bool on) { app.notchWasAvailable = on; }
     QList<MenuItem> menu() const { return app.buildMenu(); }
     void menuAction(const QString& id) { app.onMenuAction(id); }
     void startWindowedSurface() { app.startWindowedSurface(); }
     void openDiagnosticsWindow() { app.openDiagnosticsWindow(); }
-    DebugHud* hud() const { return app.hud.get(); }
-    VisualiserControls* hudPanel() const { return app.hud ? app.hud->controls() : nullptr; }
-    QWidget* settingsWindow() const { return app.settingsWindow.get(); }
-    VisualiserControls* settingsPanel() const { return app.settingsControls; }
     const QHash<QString, RenderStyle::Bloom>& bloomByLook() const { return app.bloomByLook; }
 
 private:

@@ -4,6 +4,7 @@
 #include "App.h"
 #include "AppTestAccess.h"
 #include "TestFrames.h"
+#include "FakePresenterFactory.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "Eventually.h"
@@ -110,10 +111,21 @@ protected:
         model().addDevice(spec);
     }
 
+    // Starts app, made with the fake surfaces, as a menu-bar run; its status item.
+    FakePresenter* startOnFakeBar(App& app) { return app.start() ? fakes.bar() : nullptr; }
+
+    // The menu the status item is given when it is about to open.
+    static QList<MenuItem> menuOf(FakePresenter& bar)
+    {
+        Q_EMIT bar.menuAboutToShow();
+        return bar.menus.back();
+    }
+
     int terminations = 0;
     test::LogCapture log;
     App::Options options;
-    test::TestFrames frames; // what the frame loop reads
+    test::TestFrames frames;          // what the frame loop reads
+    test::FakePresenterFactory fakes; // the surfaces, for the tests that pass it
 };
 
 // A status item and a notch panel, both with their clocks stopped.
@@ -226,8 +238,9 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
 
 TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     const auto shown = [] {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && window->windowTitle() == QLatin1String("quilvaron settings"))
@@ -235,33 +248,35 @@ TEST_F(MenuActionTest, SettingsOpensTheSettingsWindow)
         return false;
     };
     ASSERT_FALSE(shown());
-    access.menuAction(QStringLiteral("settings"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("settings"));
     EXPECT_TRUE(shown());
 }
 
 TEST_F(MenuActionTest, ChoosingASourceSavesItAndSwitchesTheCapture)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.menuAction(QStringLiteral("source:HeadphonesUID"));
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("source:HeadphonesUID"));
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "HeadphonesUID");
     EXPECT_EQ(app.audioControllerObject()->source()->sourceDeviceUid(), "HeadphonesUID");
-    const QList<MenuItem> menu = access.menu();
+    const QList<MenuItem> menu = menuOf(*bar);
     EXPECT_EQ(menu.front().detail, "Headphones");
     EXPECT_TRUE(findRow(menu, "Headphones")->checked);
     EXPECT_FALSE(findRow(menu, "All system audio")->checked);
 
-    access.menuAction(QStringLiteral("source:"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("source:"));
     EXPECT_EQ(app.settingsStore().sourceDeviceUid(), "");
-    EXPECT_EQ(access.menu().front().detail, "All system audio");
-    EXPECT_TRUE(findRow(access.menu(), "All system audio")->checked);
+    EXPECT_EQ(menuOf(*bar).front().detail, "All system audio");
+    EXPECT_TRUE(findRow(menuOf(*bar), "All system audio")->checked);
 }
 
 TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    const MenuItem source = access.menu().front();
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    const MenuItem source = menuOf(*bar).front();
     ASSERT_EQ(source.children.size(), 4);
     EXPECT_EQ(source.children[2].title, "Speakers");
     EXPECT_EQ(source.children[2].id, "source:SpeakersUID");
@@ -289,15 +304,16 @@ TEST_F(MenuActionTest, ALookChosenWhileTheCommandLineSetsOneIsSavedButTheRunKeep
 
 TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.menuAction(QStringLiteral("viz:ridge"));
-    EXPECT_TRUE(findRow(access.menu(), "Terrain")->checked);
-    access.menuAction(QStringLiteral("viz:"));
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("viz:ridge"));
+    EXPECT_TRUE(findRow(menuOf(*bar), "Terrain")->checked);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("viz:"));
     EXPECT_TRUE(QSettings().contains("appearance/visualiser"));
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "");
-    EXPECT_TRUE(findRow(access.menu(), "Bars")->checked);
-    EXPECT_FALSE(findRow(access.menu(), "Terrain")->checked);
+    EXPECT_TRUE(findRow(menuOf(*bar), "Bars")->checked);
+    EXPECT_FALSE(findRow(menuOf(*bar), "Terrain")->checked);
 }
 
 TEST_F(MenuActionTest, APresetChosenRecoloursEverySurfaceAndIsChecked)
@@ -368,14 +384,15 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
 TEST_F(MenuActionTest, AMicrophoneThatCannotStartIsStoredOffWithAWarningAndStaysUnchecked)
 {
     // This world has no input device, so there is no microphone to open.
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     app.settingsStore().setInputEnabled(true);
     ASSERT_FALSE(app.audioControllerObject()->source()->inputEnabled());
-    access.menuAction(QStringLiteral("toggle-input"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-input"));
     EXPECT_FALSE(app.settingsStore().inputEnabled());
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: could not start input capture"), 1);
-    EXPECT_FALSE(findRow(access.menu(), "Include microphone input")->checked);
+    EXPECT_FALSE(findRow(menuOf(*bar), "Include microphone input")->checked);
 }
 
 TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
@@ -386,14 +403,15 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
     microphone.inputChannels = 1;
     microphone.defaultInput = true;
     model().addDevice(microphone);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     AudioSource* source = app.audioControllerObject()->source();
     if (!source->setInputEnabled(true))
         GTEST_SKIP() << "the capture source does not open the microphone yet";
     app.settingsStore().setInputEnabled(true);
-    EXPECT_TRUE(findRow(access.menu(), "Include microphone input")->checked);
-    access.menuAction(QStringLiteral("toggle-input"));
+    EXPECT_TRUE(findRow(menuOf(*bar), "Include microphone input")->checked);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-input"));
     EXPECT_FALSE(source->inputEnabled());
     EXPECT_FALSE(app.settingsStore().inputEnabled());
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
@@ -401,22 +419,22 @@ TEST_F(MenuActionTest, SwitchingTheMicrophoneOffAlwaysStoresOff)
 
 TEST_F(MenuActionTest, TheLoginToggleReportsTheStateAfterwardsAndTheMenuShowsItAtOnce)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    FakePresenter* bar = access.add(false);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     bar->menus.clear();
     QSignalSpy toggled(&app, &App::loginItemToggled);
 
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     ASSERT_EQ(toggled.size(), 1);
     EXPECT_TRUE(toggled.at(0).at(0).toBool());
     ASSERT_EQ(bar->menus.size(), 1);
     EXPECT_TRUE(findRow(bar->menus.back(), "Open at Login")->checked);
 
     // A registration that fails leaves the login item off, and says so.
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     LoginItemModel::setRegisterFailure(QStringLiteral("Operation not permitted"));
-    access.menuAction(QStringLiteral("toggle-login"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-login"));
     ASSERT_EQ(toggled.size(), 3);
     EXPECT_FALSE(toggled.at(1).at(0).toBool());
     EXPECT_FALSE(toggled.at(2).at(0).toBool());
@@ -449,15 +467,16 @@ TEST_F(MenuActionTest, QuitAndRestartDoNothingMore)
 
 TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
     AudioController* controller = app.audioControllerObject();
-    EXPECT_FALSE(findRow(access.menu(), "Restart quilvaron"));
+    EXPECT_FALSE(findRow(menuOf(*bar), "Restart quilvaron"));
     controller->retryAfterGrant();
-    EXPECT_FALSE(findRow(access.menu(), "Restart quilvaron"));
+    EXPECT_FALSE(findRow(menuOf(*bar), "Restart quilvaron"));
     controller->retryAfterGrant();
-    ASSERT_TRUE(findRow(access.menu(), "Restart quilvaron"));
-    EXPECT_EQ(findRow(access.menu(), "Restart quilvaron")->id, "restart");
+    ASSERT_TRUE(findRow(menuOf(*bar), "Restart quilvaron"));
+    EXPECT_EQ(findRow(menuOf(*bar), "Restart quilvaron")->id, "restart");
 }
 
 TEST_F(MenuActionTest, TheMenuIsRebuiltOnEveryOccasionAndThePanelGetsTheDevices)

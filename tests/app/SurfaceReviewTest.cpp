@@ -1,6 +1,8 @@
 #include "App.h"
 #include "AppTestAccess.h"
 #include "Eventually.h"
+#include "FakePresenterFactory.h"
+#include "RecordingPresenterFactory.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
@@ -20,6 +22,9 @@ using namespace quilvaron;
 namespace ak = quilvaron::appkit;
 
 namespace {
+
+const QString unreachableWarning = QStringLiteral(
+    "quilvaron: the status item is not reachable in this menu bar; drawing in the notch instead, with the tab held out");
 
 // The menu bar and screens of a laptop, chosen per test, and a store of
 // settings of the test's own.
@@ -57,9 +62,18 @@ protected:
     // is waited for by its condition.
     static void settle() { QTest::qWait(800); }
 
+    // Starts app, made with the fake surfaces, on a plain display; its status item.
+    test::FakePresenter* startOnFakeBar(App& app)
+    {
+        useScreen(false);
+        return app.start() ? fakes.bar() : nullptr;
+    }
+
     test::LogCapture log;
     App::Options options;
-    test::TestFrames frames; // what the frame loop reads
+    test::TestFrames frames;                    // what the frame loop reads
+    test::RecordingPresenterFactory presenters; // the macOS surfaces the controller made
+    test::FakePresenterFactory fakes;           // or fake ones, for the tests that pass it
 };
 
 } // namespace
@@ -67,31 +81,29 @@ protected:
 TEST_F(SurfaceReview, WithoutANotchTheStatusItemDrawsAndStaysWhenReachable)
 {
     useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
 
     settle();
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.barUnreachable());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_EQ(log.count(QtWarningMsg, unreachableWarning), 0);
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty()) << log.texts(QtWarningMsg).join('\n').toStdString();
 }
 
 TEST_F(SurfaceReview, ANotchedDisplayTakesThePanelWithItsTabOut)
 {
     useScreen(true);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasNotchSurface());
-    EXPECT_FALSE(access.hasBarSurface());
-    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.panel(), nullptr);
+    EXPECT_TRUE(presenters.bars.isEmpty());
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(presenters.panel())->isTabVisible());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
     settle();
-    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_NE(presenters.panel(), nullptr);
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
 }
 
@@ -100,36 +112,31 @@ TEST_F(SurfaceReview, AStatusItemUnderTheHousingGivesWayToThePanel)
     useScreen(true);
     // Items already in the bar push ours to the left, under the housing.
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options, nullptr, &frames);
+    App app(options, nullptr, &frames, &presenters);
     app.settingsStore().setUseNotchPanel(false);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
 
-    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
-    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: the status item is not reachable in this menu bar; drawing in "
-                                      "the notch instead, with the tab held out"),
-              1);
-    ASSERT_TRUE(access.hasNotchSurface());
-    EXPECT_FALSE(access.hasBarSurface());
-    ASSERT_EVENTUALLY_EQ(access.retiredCount(), 0u, 10000); // retired on the next turn of the event loop
-    EXPECT_EQ(access.surfaceCount(), 1u);
-    EXPECT_TRUE(static_cast<MacNotchPresenter*>(access.notchPresenter())->isTabVisible());
+    ASSERT_EVENTUALLY(log.count(QtWarningMsg, unreachableWarning) > 0, 10000);
+    EXPECT_EQ(log.count(QtWarningMsg, unreachableWarning), 1);
+    ASSERT_NE(presenters.panel(), nullptr);
+    ASSERT_EVENTUALLY(presenters.bar() == nullptr, 10000); // retired on the next turn of the event loop
+    EXPECT_EQ(presenters.panels.size(), 1);
+    EXPECT_TRUE(static_cast<MacNotchPresenter*>(presenters.panel())->isTabVisible());
 }
 
 TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 {
     useScreen(false);
     ak::MenuBarModel::fill();
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
-    ASSERT_TRUE(access.hasBarSurface());
-    ASSERT_EVENTUALLY(access.barUnreachable(), 10000);
+    App app(options, nullptr, &frames, &presenters);
+    ASSERT_TRUE(app.start());
+    ASSERT_NE(presenters.bar(), nullptr);
+    ASSERT_EVENTUALLY(log.count(QtWarningMsg, unreachableWarning) > 0, 10000);
     EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
-    EXPECT_TRUE(access.hasBarSurface());
-    EXPECT_FALSE(access.hasNotchSurface());
+    EXPECT_NE(presenters.bar(), nullptr);
+    EXPECT_TRUE(presenters.panels.isEmpty());
 
     // No further tests of the item while nothing changes.
     settle();
@@ -138,22 +145,25 @@ TEST_F(SurfaceReview, AFullMenuBarWithoutANotchKeepsTheStatusItem)
 
 TEST_F(SurfaceReview, ABurstOfDisplayChangesGivesOneReview)
 {
-    useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    test::FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    useScreen(true); // the new display has a notch
     for (int i = 0; i < 3; ++i)
-        access.displaysChanged();
+        Q_EMIT bar->screenConfigurationChanged();
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
-    EXPECT_FALSE(access.hasBarSurface()) << "the review waits 250 ms after the last change";
-    ASSERT_EVENTUALLY(access.hasBarSurface(), 10000);
-    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+    EXPECT_EQ(fakes.panel(), nullptr) << "the review waits 250 ms after the last change";
+    ASSERT_EVENTUALLY(fakes.panel() != nullptr, 10000);
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
 TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
 {
-    useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
+    test::FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    useScreen(true); // the new display has a notch
+    const auto reviewed = [this] { return fakes.panel() != nullptr; };
 
     // Three changes 100 ms apart: each restarts the wait, so the one review
     // comes 250 ms after the last of them.
@@ -165,53 +175,59 @@ TEST_F(SurfaceReview, ChangesAPartWaitForQuietBeforeTheReview)
     pacer.setTimerType(Qt::PreciseTimer);
     pacer.setInterval(100);
     QObject::connect(&pacer, &QTimer::timeout, [&] {
-        EXPECT_FALSE(access.hasBarSurface()) << "reviewed before change " << changes + 1;
-        access.displaysChanged();
+        EXPECT_FALSE(reviewed()) << "reviewed before change " << changes + 1;
+        Q_EMIT bar->screenConfigurationChanged();
         lastChange = clock.elapsed();
         if (++changes == 3)
             pacer.stop();
     });
-    access.displaysChanged();
+    Q_EMIT bar->screenConfigurationChanged();
     ++changes;
     pacer.start();
 
-    while (!access.hasBarSurface() && clock.elapsed() < 5000)
+    while (!reviewed() && clock.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint64 reviewedAt = clock.elapsed();
-    ASSERT_TRUE(access.hasBarSurface());
+    ASSERT_TRUE(reviewed());
     ASSERT_EQ(changes, 3);
     // A coarse timer may fire up to 5% early.
     EXPECT_GE(reviewedAt - lastChange, 237) << "the review came too soon after the last change";
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: displays changed, reviewing surfaces"), 3);
-    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the menu bar"), 1);
+    EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
 TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStatusItemBack)
 {
     useScreen(true);
     ak::MenuBarModel::setOccupiedWidths(0, 1512.0 / 2 - 40);
-    App app(options, nullptr, &frames);
+    App app(options, nullptr, &frames, &presenters);
     app.settingsStore().setUseNotchPanel(false);
-    AppTestAccess access(app);
-    access.setNotchWasAvailable(true);
-    access.review();
-    ASSERT_EVENTUALLY(access.hasNotchSurface() && access.barUnreachable(), 10000);
+    ASSERT_TRUE(app.start());
+    ASSERT_EVENTUALLY(presenters.panel() != nullptr && log.count(QtWarningMsg, unreachableWarning) == 1, 10000);
 
     ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
-    ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
+    ASSERT_EVENTUALLY(presenters.panel() == nullptr && presenters.bars.size() == 2 && presenters.bar() != nullptr,
+                      10000);
+    // The flag itself is not to be seen without a notch; the friend still reads it.
+    AppTestAccess access(app);
     EXPECT_FALSE(access.barUnreachable());
 }
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)
 {
-    useScreen(false);
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.review();
+    App app(options, nullptr, &frames, &fakes);
+    test::FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    settle();
+    bar->fps = 0;
     const int lines = static_cast<int>(log.entries().size());
-    access.review();
-    EXPECT_EQ(static_cast<int>(log.entries().size()), lines);
-    EXPECT_EQ(access.surfaceCount(), 1u);
+    Q_EMIT bar->screenConfigurationChanged();
+    settle(); // the review runs 250 ms after the change
+    EXPECT_EQ(static_cast<int>(log.entries().size()), lines + 1) << "only the change itself is logged";
+    EXPECT_EQ(bar->fps, 0) << "no rate was set";
+    EXPECT_EQ(fakes.bars.size(), 1);
+    EXPECT_EQ(fakes.bar(), bar);
+    EXPECT_TRUE(fakes.panels.isEmpty());
 }
 
 TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
@@ -222,12 +238,12 @@ TEST_F(SurfaceReview, TheFrameRateHalvesInLowPowerModeWhenTheSettingAsks)
         int fps;
     } cases[] = {{true, true, 30}, {true, false, 60}, {false, true, 60}};
     for (const auto& c : cases) {
-        App app(options, nullptr, &frames);
+        App app(options, nullptr, &frames, &fakes);
         app.settingsStore().setHalfRateOnBattery(c.halfRate);
         ak::ApplicationModel::setLowPowerMode(c.lowPower);
-        AppTestAccess access(app);
-        test::FakePresenter* surface = access.add(false);
-        access.applyFrameRate();
+        ASSERT_TRUE(app.start());
+        test::FakePresenter* surface = fakes.bar();
+        ASSERT_NE(surface, nullptr);
         EXPECT_EQ(surface->fps, c.fps) << c.halfRate << c.lowPower;
     }
     ak::ApplicationModel::setLowPowerMode(false);
@@ -247,10 +263,10 @@ TEST_F(SurfaceReview, TheFakeNotchSwitchGivesThePanelOnAPlainDisplay)
 {
     useScreen(false);
     options.fakeNotch = true;
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &fakes);
     ASSERT_TRUE(app.start());
-    EXPECT_TRUE(access.hasNotchSurface());
+    EXPECT_NE(fakes.panel(), nullptr);
+    EXPECT_TRUE(fakes.bars.isEmpty());
     EXPECT_EQ(log.count(QtInfoMsg, "quilvaron: drawing in the notch panel"), 1);
 }
 
@@ -263,10 +279,9 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
     QTemporaryDir dir;
     options.shotPath = dir.filePath(QStringLiteral("shot.png"));
     options.fakeAudio = true;
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
+    App app(options, nullptr, &frames, &presenters);
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(access.hasBarSurface());
+    ASSERT_NE(presenters.bar(), nullptr);
 
     QObject bound; // the bound's timer goes with the test
     QTimer::singleShot(30000, &bound, [] { QCoreApplication::exit(2); });
@@ -278,18 +293,22 @@ TEST_F(SurfaceReview, AShotThatNothingDrawsEndsAsAFailedShot)
 
 TEST_F(SurfaceReview, TheMenuOffersQuitAndQuitEndsTheRun)
 {
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    const QList<MenuItem> menu = access.menu();
+    App app(options, nullptr, &frames, &fakes);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* surface = fakes.bar();
+    ASSERT_NE(surface, nullptr);
+    Q_EMIT surface->menuAboutToShow();
+    ASSERT_FALSE(surface->menus.isEmpty());
+    const QList<MenuItem> menu = surface->menus.back();
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_EQ(menu.back().title, "Quit quilvaron");
     EXPECT_EQ(menu.back().id, "quit");
 
     bool quit = false;
-    QTimer::singleShot(0, [&] { access.menuAction(QStringLiteral("quit")); });
+    QTimer::singleShot(0, [&] { Q_EMIT surface->menuActionTriggered(QStringLiteral("quit")); });
     QTimer::singleShot(2000, [&] { QCoreApplication::exit(1); });
     quit = QCoreApplication::exec() == 0;
     EXPECT_TRUE(quit);
-    access.menuAction(QStringLiteral("no-such-action")); // ignored silently
+    Q_EMIT surface->menuActionTriggered(QStringLiteral("no-such-action")); // ignored silently
     EXPECT_TRUE(log.texts(QtWarningMsg).isEmpty());
 }

@@ -3,8 +3,8 @@
 // be drawn on screen, inside its window, at a size above zero.
 #include "App.h"
 #include "Eventually.h"
-#include "AppTestAccess.h"
 #include "TestFrames.h"
+#include "TopLevelWindows.h"
 #include "DebugHud.h"
 #include "FigureLines.h"
 #include "MagnifiedPreview.h"
@@ -157,10 +157,11 @@ protected:
 TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
 {
     App app(App::Options{});
-    AppTestAccess access(app);
     app.showSettings();
-    QWidget* window = access.settingsWindow();
-    VisualiserControls* panel = access.settingsPanel();
+    QWidget* window = settingsWindow();
+    VisualiserControls* panel = settingsPanel();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
     for (const QString& look : looks) {
@@ -175,13 +176,15 @@ TEST_F(TuningLook, EveryRowOfTheSettingsWindowIsOnScreenInsideTheWindow)
 TEST_F(TuningLook, EveryRowOfTheDiagnosticsWindowCanBeScrolledIntoView)
 {
     test::TestFrames frames;
-    App app(App::Options{}, nullptr, &frames);
-    AppTestAccess access(app);
+    App::Options options;
+    options.windowed = true;
+    App app(options, nullptr, &frames);
     frames.publish(0.6f, 1.0f);
-    access.startWindowedSurface();
-    access.openDiagnosticsWindow();
-    DebugHud* window = access.hud();
-    VisualiserControls* panel = access.hudPanel();
+    ASSERT_TRUE(app.start());
+    DebugHud* window = diagnosticsWindow();
+    ASSERT_NE(window, nullptr);
+    VisualiserControls* panel = window->controls();
+    ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EVENTUALLY(!window->previewArea()->shownSize().isEmpty(), 5000);
     auto* scroller = window->findChild<QScrollArea*>();

@@ -3,6 +3,7 @@
 #include "App.h"
 #include "AppTestAccess.h"
 #include "TestFrames.h"
+#include "TopLevelWindows.h"
 #include "DebugHud.h"
 #include "FakePresenter.h"
 #include "PanelDriver.h"
@@ -57,14 +58,15 @@ protected:
         bar = access->add(false);
         ASSERT_NE(bar, nullptr);
         access->openDiagnosticsWindow();
-        hud = access->hudPanel();
+        ASSERT_NE(diagnosticsWindow(), nullptr);
+        hud = diagnosticsWindow()->controls();
         ASSERT_NE(hud, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(access->hud()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(diagnosticsWindow()));
         if (withSettings) {
             app->showSettings();
-            settings = access->settingsPanel();
+            settings = settingsPanel();
             ASSERT_NE(settings, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(access->settingsWindow()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow()));
         }
     }
 
@@ -253,7 +255,8 @@ TEST_F(Tuning, MagnifyingRedrawsAtTheNewRatioAndIsNotSaved)
 TEST_F(Tuning, ASecondSettingsBringsTheSameWindowBackWithTheLatestValues)
 {
     startRun();
-    QWidget* window = access->settingsWindow();
+    QWidget* window = settingsWindow();
+    ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "quilvaron settings");
     EXPECT_EQ(window->layout()->contentsMargins(), QMargins(18, 18, 18, 18));
     EXPECT_EQ(settingsWindowsOpen(), 1);
@@ -264,8 +267,8 @@ TEST_F(Tuning, ASecondSettingsBringsTheSameWindowBackWithTheLatestValues)
     QTest::keyClick(rowSlider(*hud, findRow("Glow", "Knee")), Qt::Key_Home);
 
     app->showSettings();
-    EXPECT_EQ(access->settingsWindow(), window);
-    EXPECT_EQ(access->settingsPanel(), settings);
+    EXPECT_EQ(settingsWindow(), window);
+    EXPECT_EQ(settingsPanel(), settings);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(settingsWindowsOpen(), 1);
     EXPECT_TRUE(rowCheckBox(*settings, findRow("Glow", ""))->isChecked());
@@ -294,7 +297,7 @@ TEST_F(Tuning, AChangeWakesStoppedClocksAndShowsTheNotchTab)
     EXPECT_EQ(bar->presented.size(), drawn + 1) << "the current frame is drawn again at once";
     ASSERT_FALSE(notch->tabCalls.isEmpty());
     EXPECT_TRUE(notch->tabCalls.last());
-    EXPECT_EQ(access->settingsPanel(), nullptr) << "no settings window was opened";
+    EXPECT_EQ(settingsPanel(), nullptr) << "no settings window was opened";
 }
 
 TEST_F(Tuning, TheDiagnosticsWindowOfAHudRunIsLoadedAndConnected)
@@ -303,9 +306,9 @@ TEST_F(Tuning, TheDiagnosticsWindowOfAHudRunIsLoadedAndConnected)
     options.hud = true;
     options.fakeAudio = true;
     app = std::make_unique<App>(options, nullptr, &frames);
-    access = std::make_unique<AppTestAccess>(*app);
     ASSERT_TRUE(app->start());
-    VisualiserControls* panel = access->hudPanel();
+    ASSERT_NE(diagnosticsWindow(), nullptr);
+    VisualiserControls* panel = diagnosticsWindow()->controls();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(lookPicker(*panel)->currentText(), "Mirror");
     EXPECT_EQ(magnifyBox(*panel)->value(), 1);
