@@ -4,7 +4,7 @@
 #include "appkit/NSTrackingArea.h"
 #include "appkit/NSView.h"
 #include "appkit/NSWindow.h"
-#include "appkit/ScreenModel.h"
+#include "appkit/ScreenSpace.h"
 
 #include <QCursor>
 
@@ -79,11 +79,16 @@ void EventModel::followPointer()
     state().mouse.reset();
 }
 
+NSPoint NSEvent::mouseLocation()
+{
+    return EventModel::mouseLocation();
+}
+
 NSPoint EventModel::mouseLocation()
 {
     if (state().mouse)
         return *state().mouse;
-    return ScreenModel::fromQt(QPointF(QCursor::pos()));
+    return ScreenSpace::fromQt(QPointF(QCursor::pos()));
 }
 
 void EventModel::pointerMoved()

@@ -1,8 +1,6 @@
 #include "appkit/NSEvent.h"
 
-#include "appkit/EventModel.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/NSWindow.h"
 #include "quartz/CALayer.h"
 
 namespace quilvaron::appkit {
@@ -11,10 +9,7 @@ NSEvent::NSEvent(Fields fields) : fields_(std::move(fields))
 {
 }
 
-NSPoint NSEvent::mouseLocation()
-{
-    return EventModel::mouseLocation();
-}
+// mouseLocation() is defined with the pointer's model (EventModel.cpp).
 
 NSTimeInterval NSEvent::now()
 {
@@ -58,9 +53,6 @@ std::shared_ptr<NSEvent> NSEvent::enterExitEventWithType(NSEventType type, NSPoi
     return std::make_shared<NSEvent>(f);
 }
 
-std::shared_ptr<NSWindow> NSEvent::window() const
-{
-    return fields_.windowNumber ? NSWindow::windowWithWindowNumber(fields_.windowNumber) : nullptr;
-}
+// window() is defined with the windows (NSWindow.cpp), which know their numbers.
 
 } // namespace quilvaron::appkit

@@ -3,10 +3,11 @@
 #include "appkit/GuardedWidget.h"
 #include "appkit/NSAnimationContext.h"
 #include "appkit/NSColor.h"
+#include "appkit/NSEvent.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSView.h"
-#include "appkit/ScreenModel.h"
-#include "appkit/WindowModel.h"
+#include "appkit/ScreenSpace.h"
+#include "appkit/WindowState.h"
 #include "appkit/WidgetPainting.h"
 
 #include <QPainter>
@@ -161,7 +162,7 @@ void NSWindow::placeFrame(const NSRect& frame)
 {
     if (!widget_)
         return;
-    QRectF r = ScreenModel::toQt(frame);
+    QRectF r = ScreenSpace::toQt(frame);
     if (hosted() && host_)
         r.translate(-QPointF(host_->geometry().topLeft()));
     widget_->setGeometry(rounded(r));
@@ -218,7 +219,9 @@ void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const 
 {
     const NSRect from = frame_;
     const NSRect to = quartz::CGRectStandardize(frame);
-    WindowModel::recordFrameAnimation(self<NSWindow>(), from, to, duration, controlPoints);
+    FrameAnimation record{self<NSWindow>(), from, to, duration, {}};
+    std::copy(controlPoints, controlPoints + 4, record.controlPoints.begin());
+    recordedFrameAnimations().append(record);
     setFrame(frame_, true); // stops an animation under way
     if (duration <= 0 || !widget_) {
         setFrameNow(to);
@@ -433,7 +436,7 @@ std::shared_ptr<NSWindow> NSWindow::windowForQWindow(QWindow* window)
         it = map.emplace(window, wrapper).first;
     }
     const auto& wrapper = it->second;
-    wrapper->frame_ = ScreenModel::fromQt(QRectF(window->geometry()));
+    wrapper->frame_ = ScreenSpace::fromQt(QRectF(window->geometry()));
     return wrapper;
 }
 
@@ -455,6 +458,11 @@ NSArray<NSWindow> NSWindow::windows()
 }
 
 // Found through the windows, which know their views.
+std::shared_ptr<NSWindow> NSEvent::window() const
+{
+    return windowNumber() ? NSWindow::windowWithWindowNumber(windowNumber()) : nullptr;
+}
+
 std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
 {
     for (QWindow* w : QGuiApplication::allWindows()) {

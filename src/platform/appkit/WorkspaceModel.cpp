@@ -167,6 +167,11 @@ std::shared_ptr<NSRunningApplication> WorkspaceModel::runningApplication(int pro
     return nullptr;
 }
 
+std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(int pid)
+{
+    return WorkspaceModel::runningApplication(pid);
+}
+
 QString WorkspaceModel::applicationPath(const QString& bundleIdentifier)
 {
     std::lock_guard lock(state().mutex);
