@@ -64,10 +64,8 @@ TEST(IncludeGraph, NoFileIncludesItselfThroughOthers)
 }
 
 // Pairs of one layer whose includes either way still close a circle: in
-// appkit, mouse delivery between a view and the pointer's model, and a menu
-// with its items; the other layers as they stand.
+// appkit a menu and its items; the other layers as they stand.
 const QList<QStringList> kCirclesNotYetBroken{
-    {"src/platform/appkit/NSView", "src/platform/appkit/EventModel"},
     {"src/platform/appkit/NSMenuItem", "src/platform/appkit/NSMenu"},
     {"src/platform/analytics/ClientState", "src/platform/analytics/Countly"},
     {"src/platform/coreaudio/HardwareBackend", "src/platform/coreaudio/HardwareModel"},

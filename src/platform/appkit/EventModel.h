@@ -56,10 +56,6 @@ public:
     static void reset();
 
     // Stand-in plumbing.
-    static NSPoint mouseLocation();
-    static void pointerMoved();
-    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                  NSInteger clickCount);
     static void notePopUp(const MenuPopUp& popUp);
     static MenuTracker menuTracker();
 };

@@ -1,7 +1,11 @@
 #include "appkit/NSEvent.h"
 
 #include "appkit/NSTrackingArea.h"
+#include "appkit/PointerState.h"
+#include "appkit/ScreenSpace.h"
 #include "quartz/CALayer.h"
+
+#include <QCursor>
 
 namespace quilvaron::appkit {
 
@@ -9,7 +13,12 @@ NSEvent::NSEvent(Fields fields) : fields_(std::move(fields))
 {
 }
 
-// mouseLocation() is defined with the pointer's model (EventModel.cpp).
+NSPoint NSEvent::mouseLocation()
+{
+    if (const auto& mouse = PointerState::current().mouse)
+        return *mouse;
+    return ScreenSpace::fromQt(QPointF(QCursor::pos()));
+}
 
 NSTimeInterval NSEvent::now()
 {
