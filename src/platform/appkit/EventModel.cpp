@@ -31,11 +31,6 @@ void EventModel::moveMouseTo(const NSPoint& location)
     NSWindow::pointerMoved();
 }
 
-void EventModel::followPointer()
-{
-    PointerState::current().mouse.reset();
-}
-
 void EventModel::click(const std::shared_ptr<NSView>& view, NSEventType downType)
 {
     if (!view)
@@ -71,11 +66,6 @@ MenuTracker EventModel::menuTracker()
 QList<MenuPopUp> EventModel::menuPopUps()
 {
     return state().popUps;
-}
-
-void EventModel::clearMenuPopUps()
-{
-    state().popUps.clear();
 }
 
 void EventModel::notePopUp(const MenuPopUp& popUp)
