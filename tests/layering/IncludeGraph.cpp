@@ -150,4 +150,31 @@ QStringList includeCircles(const IncludeGraph& graph)
     return circles;
 }
 
+IncludeGraph platformPairGraph(const IncludeGraph& graph)
+{
+    const auto pairOf = [](const QString& file) { return file.left(file.lastIndexOf(QLatin1Char('.'))); };
+    IncludeGraph pairs;
+    for (auto it = graph.cbegin(); it != graph.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("src/platform/")))
+            continue;
+        const QString from = pairOf(it.key());
+        QStringList& edges = pairs[from];
+        for (const QString& target : it.value()) {
+            const QString to = pairOf(target);
+            if (to != from && folderOf(target) == folderOf(it.key()) && !edges.contains(to))
+                edges << to;
+        }
+    }
+    return pairs;
+}
+
+IncludeGraph withoutIncludesBetween(IncludeGraph graph, const QList<QStringList>& pairs)
+{
+    for (const QStringList& pair : pairs) {
+        graph[pair.value(0)].removeAll(pair.value(1));
+        graph[pair.value(1)].removeAll(pair.value(0));
+    }
+    return graph;
+}
+
 } // namespace quilvaron::layering

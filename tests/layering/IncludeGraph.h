@@ -33,4 +33,12 @@ QStringList includesAboveFloor(const IncludeGraph& graph, const QMap<QString, QS
 // as "a -> b -> ... -> a".
 QStringList includeCircles(const IncludeGraph& graph);
 
+// The graph between the file pairs of each layer of src/platform: a pair
+// ("src/platform/appkit/NSView") stands for its .h and .cpp, and only the
+// includes between pairs of the same layer are kept.
+IncludeGraph platformPairGraph(const IncludeGraph& graph);
+
+// The graph without the includes either way between each of the given pairs.
+IncludeGraph withoutIncludesBetween(IncludeGraph graph, const QList<QStringList>& pairs);
+
 } // namespace quilvaron::layering

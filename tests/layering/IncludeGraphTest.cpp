@@ -63,6 +63,30 @@ TEST(IncludeGraph, NoFileIncludesItselfThroughOthers)
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
+// Pairs of one layer whose includes either way still close a circle: in
+// appkit a menu and its items; the other layers as they stand.
+const QList<QStringList> kCirclesNotYetBroken{
+    {"src/platform/appkit/NSMenuItem", "src/platform/appkit/NSMenu"},
+    {"src/platform/analytics/ClientState", "src/platform/analytics/Countly"},
+    {"src/platform/coreaudio/HardwareBackend", "src/platform/coreaudio/HardwareModel"},
+    {"src/platform/coreaudio/HardwareModel", "src/platform/coreaudio/HardwareModelImpl"},
+    {"src/platform/coreaudio/SoundServer", "src/platform/coreaudio/SoundServerImpl"},
+    {"src/platform/foundation/FoundationModel", "src/platform/foundation/RunLoopClock"},
+    {"src/platform/services/LoginItemModel", "src/platform/services/SMAppService"},
+    {"src/platform/services/LoginItemState", "src/platform/services/SMAppService"},
+    {"src/platform/updates/KeyValueObserving", "src/platform/updates/UpdatesState"},
+    {"src/platform/updates/Updater", "src/platform/updates/UpdatesState"},
+};
+
+
+TEST(IncludeGraph, NoTwoFilePairsOfALayerIncludeEachOtherInACircle)
+{
+    const IncludeGraph pairs = platformPairGraph(sourceTree());
+    ASSERT_TRUE(pairs.value("src/platform/appkit/NSView").contains("src/platform/appkit/NSViewHost"));
+    const QStringList found = includeCircles(withoutIncludesBetween(pairs, kCirclesNotYetBroken));
+    EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+}
+
 // The checks themselves, on a small tree with one fault of each kind.
 TEST(IncludeGraph, TheChecksFindAClimbAndACircle)
 {
@@ -83,4 +107,28 @@ TEST(IncludeGraph, TheChecksFindAClimbAndACircle)
                            "src/platform/appkit/NSView.h -> src/platform/quartz/CALayer.h -> src/platform/appkit/NSView.h"}));
     EXPECT_EQ(folderOf("src/app/main.cpp"), "program");
     EXPECT_EQ(folderOf("src/surface/MenuItem.h"), "surface");
+}
+
+// A circle between file pairs: NSView.cpp includes NSWindow.h and NSWindow.h
+// includes NSView.h, though no single file includes itself. An include into
+// another layer is no part of a layer's circles.
+TEST(IncludeGraph, ThePairCheckFindsACircleBetweenFilePairs)
+{
+    const IncludeGraph graph{
+        {"src/platform/appkit/NSView.h", {"src/platform/quartz/CALayer.h"}},
+        {"src/platform/appkit/NSView.cpp", {"src/platform/appkit/NSView.h", "src/platform/appkit/NSWindow.h"}},
+        {"src/platform/appkit/NSWindow.h", {"src/platform/appkit/NSView.h"}},
+        {"src/platform/appkit/NSWindow.cpp", {"src/platform/appkit/NSWindow.h"}},
+        {"src/platform/quartz/CALayer.h", {}},
+        {"src/platform/quartz/CALayer.cpp", {"src/platform/quartz/CALayer.h", "src/platform/appkit/NSView.h"}},
+        {"src/dsp/A.h", {"src/dsp/B.h"}},
+        {"src/dsp/B.cpp", {"src/dsp/A.h"}},
+    };
+    EXPECT_TRUE(includeCircles(graph).isEmpty());
+    const IncludeGraph pairs = platformPairGraph(graph);
+    EXPECT_EQ(includeCircles(pairs),
+              QStringList{"src/platform/appkit/NSView -> src/platform/appkit/NSWindow -> src/platform/appkit/NSView"});
+    EXPECT_FALSE(pairs.contains("src/dsp/A"));
+    EXPECT_TRUE(includeCircles(withoutIncludesBetween(
+        pairs, {{"src/platform/appkit/NSWindow", "src/platform/appkit/NSView"}})).isEmpty());
 }

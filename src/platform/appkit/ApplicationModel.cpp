@@ -4,11 +4,11 @@
 #include "appkit/Foundation.h"
 #include "foundation/NSNotificationCenter.h"
 #include "appkit/NSProcessInfo.h"
+#include "appkit/ApplicationState.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <atomic>
 #include <mutex>
 
 namespace quilvaron::appkit {
@@ -16,29 +16,29 @@ namespace {
 
 const QString kDefaultBundleIdentifier = QStringLiteral("com.veltragonics.quilvaron");
 
-struct ApplicationState {
-    std::atomic<bool> lowPower{false};
-    bool active = false;
-    int activationRequests = 0;
-    int terminateRequests = 0;
-    std::function<void()> terminateHandler;
+struct ModelState {
     QMetaObject::Connection desktopActivation;
     std::mutex bundleMutex;
     QString bundleIdentifier = kDefaultBundleIdentifier;
     QUrl bundleURL;
 };
 
-ApplicationState& state()
+ModelState& state()
 {
-    static ApplicationState s;
+    static ModelState s;
     return s;
+}
+
+ApplicationState& app()
+{
+    return ApplicationState::current();
 }
 
 } // namespace
 
 void ApplicationModel::setLowPowerMode(bool on)
 {
-    if (state().lowPower.exchange(on) == on)
+    if (app().lowPowerMode.exchange(on) == on)
         return;
     NSNotificationCenter::defaultCenter()->postNotificationName(NSProcessInfoPowerStateDidChangeNotification,
                                                                 NSProcessInfo::processInfo());
@@ -46,21 +46,24 @@ void ApplicationModel::setLowPowerMode(bool on)
 
 bool ApplicationModel::lowPowerMode()
 {
-    return state().lowPower;
+    return app().lowPowerMode;
 }
 
 void ApplicationModel::setActive(bool active)
 {
-    if (state().active == active)
+    if (active) {
+        NSApp()->activateIgnoringOtherApps(false); // posts when it becomes active
         return;
-    state().active = active;
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        active ? NSApplicationDidBecomeActiveNotification : NSApplicationDidResignActiveNotification, NSApp());
+    }
+    if (!app().active)
+        return;
+    app().active = false;
+    NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationDidResignActiveNotification, NSApp());
 }
 
 bool ApplicationModel::isActive()
 {
-    return state().active;
+    return app().active;
 }
 
 void ApplicationModel::setFollowsDesktopActivation(bool follow)
@@ -76,34 +79,17 @@ void ApplicationModel::setFollowsDesktopActivation(bool follow)
 
 int ApplicationModel::activationRequests()
 {
-    return state().activationRequests;
-}
-
-void ApplicationModel::noteActivationRequest(bool ignoringOtherApps)
-{
-    if (ignoringOtherApps)
-        ++state().activationRequests;
+    return app().activationRequests;
 }
 
 void ApplicationModel::setTerminateHandler(std::function<void()> handler)
 {
-    state().terminateHandler = std::move(handler);
+    app().terminateHandler = std::move(handler);
 }
 
 int ApplicationModel::terminateRequests()
 {
-    return state().terminateRequests;
-}
-
-void ApplicationModel::runTerminateHandler()
-{
-    ++state().terminateRequests;
-    if (state().terminateHandler) {
-        const auto handler = state().terminateHandler;
-        handler();
-    } else {
-        QCoreApplication::quit();
-    }
+    return app().terminateRequests;
 }
 
 void ApplicationModel::setMainBundle(const QString& bundleIdentifier, const QUrl& bundleURL)
@@ -129,8 +115,8 @@ QUrl ApplicationModel::mainBundleURL()
 
 void ApplicationModel::reset()
 {
-    ApplicationState& s = state();
-    s.lowPower = false;
+    ApplicationState& s = app();
+    s.lowPowerMode = false;
     s.active = false;
     s.activationRequests = 0;
     s.terminateRequests = 0;

@@ -39,10 +39,6 @@ public:
     static QUrl mainBundleURL();
 
     static void reset();
-
-    // Stand-in plumbing.
-    static void noteActivationRequest(bool ignoringOtherApps);
-    static void runTerminateHandler();
 };
 
 } // namespace quilvaron::appkit

@@ -36,8 +36,6 @@ public:
     static void setMouseLocation(const NSPoint& location);
     // The same, and tracking areas report the pointer entering or leaving them.
     static void moveMouseTo(const NSPoint& location);
-    // Follow the desktop pointer again.
-    static void followPointer();
 
     // A press and release at the middle of the view, delivered to the view a
     // click there hits (the deepest subview), as the current event.
@@ -48,7 +46,6 @@ public:
     static void setMenuTracker(MenuTracker tracker);
     // Every menu that popped up, in order.
     static QList<MenuPopUp> menuPopUps();
-    static void clearMenuPopUps();
 
     // The widget that shows a view.
     static QWidget* widgetOf(const std::shared_ptr<NSView>& view);
@@ -56,10 +53,6 @@ public:
     static void reset();
 
     // Stand-in plumbing.
-    static NSPoint mouseLocation();
-    static void pointerMoved();
-    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                  NSInteger clickCount);
     static void notePopUp(const MenuPopUp& popUp);
     static MenuTracker menuTracker();
 };

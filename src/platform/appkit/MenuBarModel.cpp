@@ -55,11 +55,6 @@ void MenuBarModel::setStatusItemsAvailable(bool available)
     state().itemsAvailable = available;
 }
 
-bool MenuBarModel::statusItemsAvailable()
-{
-    return state().itemsAvailable;
-}
-
 QWidget* MenuBarModel::window()
 {
     return NSStatusBar::systemStatusBar()->stripWidget();

@@ -23,7 +23,6 @@ public:
 
     // Without items statusItemWithLength gives null.
     static void setStatusItemsAvailable(bool available);
-    static bool statusItemsAvailable();
 
     // The status bar's strip window (null while it has no items), and its frame.
     static QWidget* window();

@@ -1,7 +1,7 @@
 #include "appkit/MenuPlacement.h"
 
 #include "appkit/NSScreen.h"
-#include "appkit/ScreenModel.h"
+#include "appkit/ScreenSpace.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -56,12 +56,12 @@ QRect visibleAreaAt(const QPoint& point)
         return {};
     auto holder = screens.front();
     for (const auto& screen : screens) {
-        if (ScreenModel::toQt(screen->frame()).contains(QPointF(point))) {
+        if (ScreenSpace::toQt(screen->frame()).contains(QPointF(point))) {
             holder = screen;
             break;
         }
     }
-    return ScreenModel::toQt(holder->visibleFrame()).toAlignedRect();
+    return ScreenSpace::toQt(holder->visibleFrame()).toAlignedRect();
 }
 
 void keepInVisibleArea(QMenu& menu)

@@ -1,8 +1,10 @@
 #include "appkit/NSApplication.h"
 #include "appkit/NSView.h"
 
-#include "appkit/ApplicationModel.h"
+#include "appkit/ApplicationState.h"
 #include "appkit/NSEvent.h"
+
+#include <QCoreApplication>
 
 namespace quilvaron::appkit {
 
@@ -19,20 +21,30 @@ std::shared_ptr<NSApplication> NSApp()
 
 void NSApplication::activateIgnoringOtherApps(bool flag)
 {
-    ApplicationModel::noteActivationRequest(flag);
-    ApplicationModel::setActive(true);
+    ApplicationState& state = ApplicationState::current();
+    if (flag)
+        ++state.activationRequests;
+    if (state.active)
+        return;
+    state.active = true;
+    NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationDidBecomeActiveNotification, self<NSApplication>());
 }
 
 bool NSApplication::isActive() const
 {
-    return ApplicationModel::isActive();
+    return ApplicationState::current().active;
 }
 
 void NSApplication::terminate(const id& sender)
 {
     Q_UNUSED(sender);
     NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationWillTerminateNotification, self<NSApplication>());
-    ApplicationModel::runTerminateHandler();
+    ApplicationState& state = ApplicationState::current();
+    ++state.terminateRequests;
+    if (const auto handler = state.terminateHandler)
+        handler();
+    else
+        QCoreApplication::quit();
 }
 
 bool NSApplication::sendAction(SEL action, const id& target, const id& sender)

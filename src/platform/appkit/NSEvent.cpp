@@ -1,9 +1,11 @@
 #include "appkit/NSEvent.h"
 
-#include "appkit/EventModel.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/NSWindow.h"
+#include "appkit/PointerState.h"
+#include "appkit/ScreenSpace.h"
 #include "quartz/CALayer.h"
+
+#include <QCursor>
 
 namespace quilvaron::appkit {
 
@@ -13,7 +15,9 @@ NSEvent::NSEvent(Fields fields) : fields_(std::move(fields))
 
 NSPoint NSEvent::mouseLocation()
 {
-    return EventModel::mouseLocation();
+    if (const auto& mouse = PointerState::current().mouse)
+        return *mouse;
+    return ScreenSpace::fromQt(QPointF(QCursor::pos()));
 }
 
 NSTimeInterval NSEvent::now()
@@ -58,9 +62,6 @@ std::shared_ptr<NSEvent> NSEvent::enterExitEventWithType(NSEventType type, NSPoi
     return std::make_shared<NSEvent>(f);
 }
 
-std::shared_ptr<NSWindow> NSEvent::window() const
-{
-    return fields_.windowNumber ? NSWindow::windowWithWindowNumber(fields_.windowNumber) : nullptr;
-}
+// window() is defined with the windows (NSWindow.cpp), which know their numbers.
 
 } // namespace quilvaron::appkit

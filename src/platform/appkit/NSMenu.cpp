@@ -10,7 +10,7 @@
 #include "foundation/NSRunLoop.h"
 #include "appkit/NSView.h"
 #include "appkit/NSWindow.h"
-#include "appkit/ScreenModel.h"
+#include "appkit/ScreenSpace.h"
 
 #include <QAction>
 #include <QMenu>
@@ -217,7 +217,7 @@ std::shared_ptr<NSMenuItem> NSMenu::track(const NSPoint& screenLocation, const s
             qmenu.setTitle(title_);
             keepInVisibleArea(qmenu);
             populate(qmenu, self, chosen);
-            const QPointF at = ScreenModel::toQt(screenLocation);
+            const QPointF at = ScreenSpace::toQt(screenLocation);
             qmenu.exec(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))));
         }
         closed(self);

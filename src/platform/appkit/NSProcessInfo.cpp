@@ -1,6 +1,6 @@
 #include "appkit/NSProcessInfo.h"
 
-#include "appkit/ApplicationModel.h"
+#include "appkit/ApplicationState.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ std::shared_ptr<NSProcessInfo> NSProcessInfo::processInfo()
 
 bool NSProcessInfo::isLowPowerModeEnabled() const
 {
-    return ApplicationModel::lowPowerMode();
+    return ApplicationState::current().lowPowerMode;
 }
 
 int NSProcessInfo::processIdentifier() const

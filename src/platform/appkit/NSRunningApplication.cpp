@@ -1,7 +1,6 @@
 #include "appkit/NSRunningApplication.h"
 
 #include "appkit/NSImage.h"
-#include "appkit/WorkspaceModel.h"
 
 namespace quilvaron::appkit {
 
@@ -14,9 +13,6 @@ NSRunningApplication::NSRunningApplication(QString bundleIdentifier, QString loc
 {
 }
 
-std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(int pid)
-{
-    return WorkspaceModel::runningApplication(pid);
-}
+// runningApplicationWithProcessIdentifier is defined with the running list (WorkspaceModel.cpp).
 
 } // namespace quilvaron::appkit

@@ -1,7 +1,6 @@
 #include "appkit/NSScreen.h"
 
 #include "appkit/MenuBarState.h"
-#include "appkit/ScreenModel.h"
 
 namespace quilvaron::appkit {
 
@@ -21,10 +20,7 @@ NSScreen::NSScreen(ScreenSpec spec, QScreen* desktopScreen) : spec_(std::move(sp
 {
 }
 
-NSArray<NSScreen> NSScreen::screens()
-{
-    return ScreenModel::nsScreens();
-}
+// screens() is defined with the screen list (ScreenModel.cpp).
 
 std::shared_ptr<NSScreen> NSScreen::mainScreen()
 {

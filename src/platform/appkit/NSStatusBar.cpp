@@ -3,7 +3,7 @@
 #include "appkit/MenuBarState.h"
 #include "appkit/NSButton.h"
 #include "appkit/NSScreen.h"
-#include "appkit/ScreenModel.h"
+#include "appkit/ScreenSpace.h"
 #include "appkit/WidgetPainting.h"
 
 #include <QCoreApplication>
@@ -182,7 +182,7 @@ void NSStatusBar::layoutItems()
         return;
     }
     const NSRect bar = stripFrame();
-    strip->setGeometry(rounded(ScreenModel::toQt(bar)));
+    strip->setGeometry(rounded(ScreenSpace::toQt(bar)));
     strip->setOccupied(MenuBarState::current().occupiedLeft, MenuBarState::current().occupiedRight);
     strip->show();
     strip->raise();

@@ -1,7 +1,6 @@
 #include "appkit/NSView.h"
 #include "appkit/WidgetPainting.h"
 
-#include "appkit/EventModel.h"
 #include "appkit/GuardedWidget.h"
 #include "appkit/LayerDamage.h"
 #include "appkit/LayerSurface.h"
@@ -58,15 +57,21 @@ protected:
     void mousePressEvent(QMouseEvent* e) override { deliver(e, true, 1); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true, 2); }
     void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false, 1); }
-    void mouseMoveEvent(QMouseEvent*) override { EventModel::pointerMoved(); }
-    void enterEvent(QEnterEvent*) override { EventModel::pointerMoved(); }
-    void leaveEvent(QEvent*) override { EventModel::pointerMoved(); }
+    void mouseMoveEvent(QMouseEvent*) override { pointerMoved(); }
+    void enterEvent(QEnterEvent*) override { pointerMoved(); }
+    void leaveEvent(QEvent*) override { pointerMoved(); }
 
 private:
+    void pointerMoved()
+    {
+        if (view_ && view_->host_)
+            view_->host_->hostPointerMoved();
+    }
+
     void deliver(QMouseEvent* e, bool down, NSInteger clicks)
     {
         e->accept();
-        if (!view_)
+        if (!view_ || !view_->host_)
             return;
         std::shared_ptr<NSView> view = view_->self<NSView>();
         if (!view)
@@ -85,7 +90,7 @@ private:
         }
         const QPointF q = e->position();
         const NSPoint local = NSMakePoint(q.x(), view->isFlipped() ? q.y() : view->frame().size.height - q.y());
-        EventModel::deliverMouseEvent(view, type, local, clicks);
+        view_->host_->hostDeliverMouse(view, type, local, clicks);
     }
 
     void present()

@@ -42,7 +42,6 @@ public:
     NSRect bounds() const { return NSMakeRect(0, 0, frame_.size.width, frame_.size.height); }
     NSRect visibleRect() const { return bounds(); }
 
-    bool wantsLayer() const { return wantsLayer_; }
     // Makes the view layer-backed: it gets a layer the size of its bounds.
     void setWantsLayer(bool wants);
     std::shared_ptr<quartz::CALayer> layer() const { return layer_; }

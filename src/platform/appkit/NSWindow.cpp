@@ -3,10 +3,14 @@
 #include "appkit/GuardedWidget.h"
 #include "appkit/NSAnimationContext.h"
 #include "appkit/NSColor.h"
+#include "appkit/NSApplication.h"
+#include "appkit/NSEvent.h"
+#include "appkit/NSTrackingArea.h"
+#include "appkit/PointerState.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSView.h"
-#include "appkit/ScreenModel.h"
-#include "appkit/WindowModel.h"
+#include "appkit/ScreenSpace.h"
+#include "appkit/WindowState.h"
 #include "appkit/WidgetPainting.h"
 
 #include <QPainter>
@@ -21,6 +25,42 @@
 
 namespace quilvaron::appkit {
 namespace {
+
+bool shownInWindow(const std::shared_ptr<NSView>& view)
+{
+    for (auto v = view; v; v = v->superview())
+        if (v->isHidden())
+            return false;
+    return true;
+}
+
+struct Crossing {
+    std::shared_ptr<NSTrackingArea> area;
+    std::shared_ptr<NSWindow> window;
+    bool entered;
+};
+
+void collect(const std::shared_ptr<NSView>& view, const std::shared_ptr<NSWindow>& window, const NSPoint& where,
+             std::vector<Crossing>& out)
+{
+    const bool active = NSApp()->isActive();
+    const bool windowShown = window->isVisible() && !window->ignoresMouseEvents();
+    for (const auto& area : view->trackingAreas()) {
+        if (!(area->options() & NSTrackingMouseEnteredAndExited))
+            continue;
+        const bool live = (area->options() & NSTrackingActiveAlways) || active;
+        const NSRect rect = (area->options() & NSTrackingInVisibleRect) ? view->visibleRect() : area->rect();
+        const bool inside = live && windowShown && shownInWindow(view)
+            && NSPointInRect(where, view->convertRectToScreen(rect));
+        if (inside != area->isMouseInside()) {
+            area->setMouseInside(inside);
+            out.push_back({area, window, inside});
+        }
+    }
+    for (const auto& sub : view->subviews())
+        collect(sub, window, where, out);
+}
+
 
 std::vector<NSWindow*>& registry()
 {
@@ -161,7 +201,7 @@ void NSWindow::placeFrame(const NSRect& frame)
 {
     if (!widget_)
         return;
-    QRectF r = ScreenModel::toQt(frame);
+    QRectF r = ScreenSpace::toQt(frame);
     if (hosted() && host_)
         r.translate(-QPointF(host_->geometry().topLeft()));
     widget_->setGeometry(rounded(r));
@@ -218,7 +258,9 @@ void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const 
 {
     const NSRect from = frame_;
     const NSRect to = quartz::CGRectStandardize(frame);
-    WindowModel::recordFrameAnimation(self<NSWindow>(), from, to, duration, controlPoints);
+    FrameAnimation record{self<NSWindow>(), from, to, duration, {}};
+    std::copy(controlPoints, controlPoints + 4, record.controlPoints.begin());
+    recordedFrameAnimations().append(record);
     setFrame(frame_, true); // stops an animation under way
     if (duration <= 0 || !widget_) {
         setFrameNow(to);
@@ -433,7 +475,7 @@ std::shared_ptr<NSWindow> NSWindow::windowForQWindow(QWindow* window)
         it = map.emplace(window, wrapper).first;
     }
     const auto& wrapper = it->second;
-    wrapper->frame_ = ScreenModel::fromQt(QRectF(window->geometry()));
+    wrapper->frame_ = ScreenSpace::fromQt(QRectF(window->geometry()));
     return wrapper;
 }
 
@@ -455,6 +497,44 @@ NSArray<NSWindow> NSWindow::windows()
 }
 
 // Found through the windows, which know their views.
+void NSWindow::pointerMoved()
+{
+    const NSPoint where = NSEvent::mouseLocation();
+    std::vector<Crossing> crossings;
+    for (const auto& window : windows())
+        if (auto content = window->contentView())
+            collect(content, window, where, crossings);
+    // Leaving comes before entering, as the pointer moves from one to the other.
+    std::stable_partition(crossings.begin(), crossings.end(), [](const Crossing& c) { return !c.entered; });
+    for (const Crossing& c : crossings) {
+        auto owner = c.area->owner();
+        if (!owner)
+            continue;
+        const NSRect inWindow = c.window->convertRectFromScreen(NSMakeRect(where.x, where.y, 0, 0));
+        auto event = NSEvent::enterExitEventWithType(c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
+                                                     inWindow.origin, 0, NSEvent::now(), c.window->windowNumber(), c.area);
+        NSApp()->sendEvent(event, *owner);
+    }
+}
+
+void NSWindow::deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
+                                 NSInteger clickCount)
+{
+    if (!view)
+        return;
+    auto window = view->window();
+    const NSPoint inWindow = view->convertPointToView(locationInView, nullptr);
+    auto event = NSEvent::mouseEventWithType(type, inWindow, 0, NSEvent::now(), window ? window->windowNumber() : 0,
+                                             nullptr, ++PointerState::current().eventNumber, clickCount,
+                                             type == NSEventTypeLeftMouseUp || type == NSEventTypeRightMouseUp ? 0.0f : 1.0f);
+    NSApp()->sendEvent(event, *view);
+}
+
+std::shared_ptr<NSWindow> NSEvent::window() const
+{
+    return windowNumber() ? NSWindow::windowWithWindowNumber(windowNumber()) : nullptr;
+}
+
 std::shared_ptr<NSView> NSView::viewWithWindowId(WId windowId)
 {
     for (QWindow* w : QGuiApplication::allWindows()) {

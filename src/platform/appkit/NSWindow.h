@@ -124,6 +124,11 @@ public:
                       const float controlPoints[4], std::function<void()> finished);
     // Called when screens, the status bar layout or visibility changed.
     void refreshPlacement();
+    // Sends a mouse event at a place in the view (its coordinates) to the view, as the current event.
+    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
+                                  NSInteger clickCount);
+    // Tracking areas of every window report the pointer entering or leaving them.
+    static void pointerMoved();
 
 protected:
     struct Embedded {};
@@ -137,6 +142,12 @@ private:
     class Widget;
     NSRect hostRectToScreen(const NSRect& rect) const override { return convertRectToScreen(rect); }
     std::shared_ptr<NSScreen> hostScreen() const override { return screen(); }
+    void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
+                          NSInteger clickCount) const override
+    {
+        deliverMouseEvent(view, type, locationInView, clickCount);
+    }
+    void hostPointerMoved() const override { pointerMoved(); }
     void init();
     void applyWindowFlags();
     void reportOcclusion();

@@ -5,6 +5,7 @@
 #include "appkit/Foundation.h"
 #include "foundation/NSNotificationCenter.h"
 #include "appkit/NSWindow.h"
+#include "appkit/ScreenSpace.h"
 
 #include <QGuiApplication>
 
@@ -41,6 +42,7 @@ void recomputeOrigin()
         s.qtOrigin = QPointF(0, 0);
         s.primaryHeight = s.screens.empty() ? 0 : NSMaxY(s.screens.front()->frame());
     }
+    ScreenSpace::setPrimary(s.qtOrigin, s.primaryHeight);
 }
 
 ScreenSpec specOf(QScreen* screen, const QPointF& origin, CGFloat primaryHeight)
@@ -248,34 +250,14 @@ void ScreenModel::postScreenParametersChanged()
     NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationDidChangeScreenParametersNotification, NSApp());
 }
 
+NSArray<NSScreen> NSScreen::screens()
+{
+    return ScreenModel::nsScreens();
+}
+
 NSArray<NSScreen> ScreenModel::nsScreens()
 {
     return ready().screens;
-}
-
-QPointF ScreenModel::toQt(const NSPoint& point)
-{
-    const ScreenState& s = ready();
-    return QPointF(s.qtOrigin.x() + point.x, s.qtOrigin.y() + s.primaryHeight - point.y);
-}
-
-NSPoint ScreenModel::fromQt(const QPointF& point)
-{
-    const ScreenState& s = ready();
-    return NSMakePoint(point.x() - s.qtOrigin.x(), s.qtOrigin.y() + s.primaryHeight - point.y());
-}
-
-QRectF ScreenModel::toQt(const NSRect& rect)
-{
-    const NSRect r = quartz::CGRectStandardize(rect);
-    const QPointF topLeft = toQt(NSMakePoint(r.origin.x, NSMaxY(r)));
-    return QRectF(topLeft, QSizeF(r.size.width, r.size.height));
-}
-
-NSRect ScreenModel::fromQt(const QRectF& rect)
-{
-    const NSPoint bottomLeft = fromQt(rect.bottomLeft());
-    return NSMakeRect(bottomLeft.x, bottomLeft.y, rect.width(), rect.height());
 }
 
 void ScreenModel::reset()

@@ -34,13 +34,8 @@ public:
     // Posts the notification without changing anything.
     static void postScreenParametersChanged();
 
-    // Stand-in plumbing: the screen objects, and the mapping between screen
-    // coordinates and Qt's global coordinates (origin top left, y down).
+    // Stand-in plumbing: the screen objects (ScreenSpace maps their coordinates to Qt's).
     static NSArray<NSScreen> nsScreens();
-    static QPointF toQt(const NSPoint& point);
-    static NSPoint fromQt(const QPointF& point);
-    static QRectF toQt(const NSRect& rect);
-    static NSRect fromQt(const QRectF& rect);
     static void reset();
 };
 

@@ -3,15 +3,6 @@
 #include "appkit/NSWindow.h"
 
 namespace quilvaron::appkit {
-namespace {
-
-QList<FrameAnimation>& animations()
-{
-    static QList<FrameAnimation> list;
-    return list;
-}
-
-} // namespace
 
 void WindowModel::setOccluded(const std::shared_ptr<NSWindow>& window, bool occluded)
 {
@@ -21,12 +12,12 @@ void WindowModel::setOccluded(const std::shared_ptr<NSWindow>& window, bool occl
 
 QList<FrameAnimation> WindowModel::frameAnimations()
 {
-    return animations();
+    return recordedFrameAnimations();
 }
 
 void WindowModel::clearFrameAnimations()
 {
-    animations().clear();
+    recordedFrameAnimations().clear();
 }
 
 QWidget* WindowModel::widgetOf(const std::shared_ptr<NSWindow>& window)
@@ -41,22 +32,9 @@ bool WindowModel::animatingFrame(const std::shared_ptr<NSWindow>& window)
 
 void WindowModel::reset()
 {
-    animations().clear();
+    recordedFrameAnimations().clear();
     for (const auto& window : NSWindow::windows())
         window->setOccludedByModel(false);
-}
-
-void WindowModel::recordFrameAnimation(const std::shared_ptr<NSWindow>& window, const NSRect& from, const NSRect& to,
-                                       double duration, const float controlPoints[4])
-{
-    FrameAnimation a;
-    a.window = window;
-    a.from = from;
-    a.to = to;
-    a.duration = duration;
-    for (int i = 0; i < 4; ++i)
-        a.controlPoints[std::size_t(i)] = controlPoints[i];
-    animations().append(a);
 }
 
 } // namespace quilvaron::appkit

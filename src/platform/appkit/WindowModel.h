@@ -3,26 +3,11 @@
 // Control and inspection of windows: occlusion, the frame animations that ran,
 // and the widget that shows a window. GUI thread.
 
-#include "appkit/NSGeometry.h"
-
-#include <QList>
-
-#include <array>
-#include <memory>
+#include "appkit/WindowState.h"
 
 class QWidget;
 
 namespace quilvaron::appkit {
-
-class NSWindow;
-
-struct FrameAnimation {
-    std::weak_ptr<NSWindow> window;
-    NSRect from;
-    NSRect to;
-    double duration = 0;                 // seconds
-    std::array<float, 4> controlPoints{}; // the timing function's two control points
-};
 
 class WindowModel {
 public:
@@ -38,10 +23,6 @@ public:
     static bool animatingFrame(const std::shared_ptr<NSWindow>& window);
 
     static void reset();
-
-    // Stand-in plumbing.
-    static void recordFrameAnimation(const std::shared_ptr<NSWindow>& window, const NSRect& from, const NSRect& to,
-                                     double duration, const float controlPoints[4]);
 };
 
 } // namespace quilvaron::appkit

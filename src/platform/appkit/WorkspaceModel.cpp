@@ -56,22 +56,10 @@ void WorkspaceModel::removeRunningApplication(int processIdentifier)
                list.end());
 }
 
-void WorkspaceModel::clearRunningApplications()
-{
-    std::lock_guard lock(state().mutex);
-    state().running.clear();
-}
-
 void WorkspaceModel::addInstalledApplication(const QString& bundleIdentifier, const QString& path)
 {
     std::lock_guard lock(state().mutex);
     state().installed.insert(bundleIdentifier, path);
-}
-
-void WorkspaceModel::removeInstalledApplication(const QString& bundleIdentifier)
-{
-    std::lock_guard lock(state().mutex);
-    state().installed.remove(bundleIdentifier);
 }
 
 void WorkspaceModel::setDisplayName(const QString& path, const QString& displayName)
@@ -165,6 +153,11 @@ std::shared_ptr<NSRunningApplication> WorkspaceModel::runningApplication(int pro
         if (app->processIdentifier() == processIdentifier)
             return app;
     return nullptr;
+}
+
+std::shared_ptr<NSRunningApplication> NSRunningApplication::runningApplicationWithProcessIdentifier(int pid)
+{
+    return WorkspaceModel::runningApplication(pid);
 }
 
 QString WorkspaceModel::applicationPath(const QString& bundleIdentifier)

@@ -34,11 +34,9 @@ class WorkspaceModel {
 public:
     static void addRunningApplication(const RunningApplicationSpec& application);
     static void removeRunningApplication(int processIdentifier);
-    static void clearRunningApplications();
 
     // An installed application: its bundle identifier and the path of its bundle.
     static void addInstalledApplication(const QString& bundleIdentifier, const QString& path);
-    static void removeInstalledApplication(const QString& bundleIdentifier);
     // The file manager's display name for a path (else its last component).
     static void setDisplayName(const QString& path, const QString& displayName);
 

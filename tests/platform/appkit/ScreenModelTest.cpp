@@ -1,4 +1,5 @@
 #include "AppKitFixture.h"
+#include "appkit/ScreenSpace.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -94,10 +95,10 @@ TEST_F(ScreenModelTest, ScreenObjectsStayTheSameAcrossChangesOfTheirValues)
 TEST_F(ScreenModelTest, ScreenPointsMapToQtsCoordinatesFlippedAtThePrimaryScreensHeight)
 {
     ScreenModel::setScreens({laptop()});
-    EXPECT_EQ(ScreenModel::toQt(NSMakePoint(10, 982)), QPointF(10, 0));
-    EXPECT_EQ(ScreenModel::toQt(NSMakeRect(100, 900, 50, 82)), QRectF(100, 0, 50, 82));
-    EXPECT_EQ(ScreenModel::fromQt(QRectF(100, 0, 50, 82)), NSMakeRect(100, 900, 50, 82));
-    EXPECT_EQ(ScreenModel::fromQt(ScreenModel::toQt(NSMakePoint(33, 44))), NSMakePoint(33, 44));
+    EXPECT_EQ(ScreenSpace::toQt(NSMakePoint(10, 982)), QPointF(10, 0));
+    EXPECT_EQ(ScreenSpace::toQt(NSMakeRect(100, 900, 50, 82)), QRectF(100, 0, 50, 82));
+    EXPECT_EQ(ScreenSpace::fromQt(QRectF(100, 0, 50, 82)), NSMakeRect(100, 900, 50, 82));
+    EXPECT_EQ(ScreenSpace::fromQt(ScreenSpace::toQt(NSMakePoint(33, 44))), NSMakePoint(33, 44));
 }
 
 TEST_F(ScreenModelTest, TheVisibleFrameOfThePrimaryScreenLeavesOutTheMenuBar)

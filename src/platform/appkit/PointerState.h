@@ -1,0 +1,24 @@
+#pragma once
+
+// The pointer as its control interface (EventModel) set it: read by NSEvent
+// and by the windows that deliver mouse events. GUI thread.
+
+#include "appkit/NSGeometry.h"
+#include "appkit/Foundation.h"
+
+#include <optional>
+
+namespace quilvaron::appkit {
+
+struct PointerState {
+    std::optional<NSPoint> mouse; // screen coordinates; none: the desktop pointer
+    NSInteger eventNumber = 0;    // of the last mouse event delivered
+
+    static PointerState& current()
+    {
+        static PointerState state;
+        return state;
+    }
+};
+
+} // namespace quilvaron::appkit
