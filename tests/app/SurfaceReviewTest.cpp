@@ -13,9 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quilvaron;
@@ -56,11 +56,20 @@ protected:
             ak::ScreenModel::setCameraHousing(0, 196, 37);
     }
 
-    // Lets the 600 ms reachability test run, for the checks that nothing
-    // follows from it. A slow machine can only make such a check pass
-    // without having seen the test, never fail; what the test does change
-    // is waited for by its condition.
-    static void settle() { QTest::qWait(800); }
+    // Returns once the review (250 ms after a change) and the reachability
+    // test (600 ms after a start) that are due by now have had their turn,
+    // for the checks that nothing follows from them. A timer started after
+    // them and due later fires after them, however slow the machine, so such
+    // a check never passes without having looked.
+    static void settle()
+    {
+        QTimer afterThem;
+        afterThem.setSingleShot(true);
+        afterThem.setTimerType(Qt::PreciseTimer);
+        QSignalSpy fired(&afterThem, &QTimer::timeout);
+        afterThem.start(700);
+        ASSERT_TRUE(fired.wait(60000));
+    }
 
     // Starts app, made with the fake surfaces, on a plain display; its status item.
     test::FakePresenter* startOnFakeBar(App& app)

@@ -4,9 +4,9 @@
 #include "KTNotchHook.h"
 #include "KTNotchView.h"
 #include "MenuItems.h"
+#include "foundation/FoundationModel.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QWidget>
 
 namespace quilvaron::test {
@@ -220,11 +220,12 @@ TEST_F(NotchPresenterTest, ThePointerOnThePanelExpandsItAndLeavingCollapsesIt)
     ASSERT_EVENTUALLY_EQ(panelWindow()->frame(), expandedFrame, 10000);
 
     // Inside the large form, outside the small one: still expanded, also
-    // after the hover watch (every 150 ms) has looked. A slow machine can
-    // only let this pass unseen, never fail it.
+    // after the hover watch (every 150 ms) has looked.
     EventModel::moveMouseTo(NSMakePoint(600, 1050));
-    QTest::qWait(200);
+    foundation::FoundationModel::setManualTime(true);
+    foundation::FoundationModel::advance(0.2);
     EXPECT_TRUE(presenter->isExpanded());
+    foundation::FoundationModel::setManualTime(false);
 
     EventModel::moveMouseTo(farAway);
     EXPECT_FALSE(presenter->isExpanded());
@@ -422,15 +423,17 @@ TEST_F(NotchPresenterTest, TheClockTicksFrameDueUntilStopped)
     presenter->startClock();
     EXPECT_FALSE(presenter->isClockRunning());
     ASSERT_TRUE(presenter->install());
+    foundation::FoundationModel::setManualTime(true);
     presenter->startClock();
     EXPECT_TRUE(presenter->isClockRunning());
     QSignalSpy ticks(presenter.get(), &BarPresenter::frameDue);
-    EXPECT_TRUE(ticks.wait(1000));
+    foundation::FoundationModel::advance(0.1);
+    EXPECT_GT(ticks.size(), 0);
     presenter->stopClock();
     EXPECT_FALSE(presenter->isClockRunning());
     EXPECT_EQ(NSRunLoop::mainRunLoop()->sourceCount(), 0u);
     const int counted = int(ticks.size());
-    QTest::qWait(100); // nothing may come; a slow machine can only let this pass unseen
+    foundation::FoundationModel::advance(1.0);
     EXPECT_EQ(ticks.size(), counted);
 }
 

@@ -253,12 +253,15 @@ double lastRms(IORecorder& recorder, std::size_t buffer, std::size_t frames)
     return std::sqrt(sum / double(frames * 2));
 }
 
-// How many of the server's record streams have this sample specification
-// ("float32le 2ch 25Hz").
-int recordStreamsWith(const quilvaron::test::PrivateSoundServer& pulse, const QString& specification)
+// How many of the server's record streams carry this sample format
+// ("float32le 2ch 25Hz"): the last column of pactl's short listing.
+int recordStreamsWith(const quilvaron::test::PrivateSoundServer& pulse, const QString& format)
 {
-    const QString listing = pulse.pactl({QStringLiteral("list"), QStringLiteral("source-outputs")});
-    return int(listing.count(QStringLiteral("Sample Specification: ") + specification));
+    const QString listing = pulse.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    int count = 0;
+    for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        count += line.section(QLatin1Char('\t'), -1) == format ? 1 : 0;
+    return count;
 }
 
 // A device that gathers several taps of processes (a level meter's) hears
