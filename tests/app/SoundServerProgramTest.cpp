@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using quilvaron::test::PrivateSoundServer;
@@ -17,7 +19,11 @@ struct ProgramRun {
     QStringList diagnostics; // its "quilvaron: " messages
 };
 
-ProgramRun runProgram(QProcessEnvironment environment, const QStringList& arguments)
+// Runs the program to its end. onFirstLevel, when given, runs once the
+// program has printed its first level line, so that what it starts is heard
+// from its beginning however long the program took to start.
+ProgramRun runProgram(QProcessEnvironment environment, const QStringList& arguments,
+                      const std::function<void()>& onFirstLevel = {})
 {
     environment.remove(QStringLiteral("QUILVARON_FAKE_AUDIO"));
     environment.insert(QStringLiteral("QUILVARON_METER_DEBUG"), QStringLiteral("1"));
@@ -25,11 +31,18 @@ ProgramRun runProgram(QProcessEnvironment environment, const QStringList& argume
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
     QProcess process;
     process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
     process.start(quilvaron::test::programPath(), arguments);
+    QByteArray printed;
+    if (onFirstLevel) {
+        while (!printed.startsWith("rms") && !printed.contains("\nrms") && process.waitForReadyRead(30000))
+            printed += process.readAllStandardError();
+        onFirstLevel();
+    }
     EXPECT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
     ProgramRun run;
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    const QString err = QString::fromLocal8Bit(printed + process.readAllStandardError());
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QStringLiteral("quilvaron: ")))
             run.diagnostics << line;
@@ -94,10 +107,15 @@ TEST_F(SoundServerProgramTest, TheModelCanBeForcedWhileAServerAnswers)
 
 TEST_F(SoundServerProgramTest, VerifyAudioHearsAPlayerAndFallsSilentWhenItStops)
 {
-    // Long enough to be heard for a while, short enough to end mid-run.
-    ASSERT_TRUE(pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone Player"),
-                           QStringLiteral("com.example.TonePlayer"), 3.0));
-    const ProgramRun run = runProgram(environment(), {QStringLiteral("--verify-audio")});
+    // The player starts once the program hears the sink: 2.5 s of tone is
+    // heard for a while, and ends well inside the run's 5 s of levels.
+    bool started = false;
+    const ProgramRun run = runProgram(environment(), {QStringLiteral("--verify-audio")}, [&] {
+        started = pulse.play(QStringLiteral("alpha"), 440, 0.5, QStringLiteral("Tone Player"),
+                             QStringLiteral("com.example.TonePlayer"), 2.5)
+                  != nullptr;
+    });
+    ASSERT_TRUE(started);
     ASSERT_EQ(run.diagnostics.filter(kServerChoice).size(), 1) << run.diagnostics.join('\n').toStdString();
     QList<double> levels;
     for (const QString& line : run.lines) {
