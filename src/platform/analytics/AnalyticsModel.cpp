@@ -1,6 +1,7 @@
 #include "analytics/AnalyticsModel.h"
 
 #include "ClientState.h"
+#include "analytics/Countly.h"
 
 namespace quilvaron::analytics {
 namespace {

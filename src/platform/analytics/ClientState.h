@@ -1,11 +1,11 @@
 #pragma once
 
-// The analytics client's one state record, shared by Countly and
-// AnalyticsModel (private to this layer). Everything is guarded by `mutex`;
-// the transport is never called with it held.
+// The analytics client's one state record, as plain data: Countly runs the
+// client on it, AnalyticsModel reads it and resets it (private to this layer).
+// Everything is guarded by `mutex`; the transport is never called with it held.
 
-#include "analytics/Countly.h"
 #include "analytics/RequestForm.h"
+#include "analytics/Transport.h"
 
 #include <chrono>
 #include <condition_variable>

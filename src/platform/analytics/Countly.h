@@ -11,24 +11,13 @@
 // other than settings do nothing before start(). Refusals are silent.
 // Every operation may be called from any thread.
 
-#include <nlohmann/json.hpp>
+#include "analytics/Transport.h"
 
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <string>
 
 namespace cly {
-
-struct HTTPResponse {
-    bool success = false;
-    nlohmann::json data;
-};
-
-// Sends one request: POST (or GET) to the server's base URL + path with the
-// form-encoded fields; blocks its thread until the reply is complete.
-using HTTPClientFunction = std::function<HTTPResponse(bool usePost, const std::string& path, const std::string& data)>;
-using SHA256Function = std::function<std::string(const std::string& data)>;
 
 inline constexpr const char* kSdkName = "cpp-native-unknown";
 inline constexpr const char* kSdkVersion = "26.1.1";

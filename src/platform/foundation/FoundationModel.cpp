@@ -1,33 +1,13 @@
 #include "foundation/FoundationModel.h"
 
+#include "ClockState.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/RunLoopClock.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 
 namespace quilvaron::foundation {
-namespace {
-
-struct Clock {
-    QElapsedTimer real;
-    NSTimeInterval offset = 0; // keeps real time from running back behind manual time
-    NSTimeInterval manualNow = 0;
-    bool manual = false;
-
-    Clock() { real.start(); }
-    NSTimeInterval realNow() const { return double(real.nsecsElapsed()) / 1e9 + offset; }
-};
-
-Clock& clock()
-{
-    static Clock c;
-    return c;
-}
-
-} // namespace
 
 void FoundationModel::reset()
 {
@@ -38,7 +18,7 @@ void FoundationModel::reset()
 
 void FoundationModel::setManualTime(bool manual)
 {
-    Clock& c = clock();
+    ClockState& c = clockState();
     if (manual == c.manual)
         return;
     if (manual)
@@ -54,12 +34,12 @@ void FoundationModel::setManualTime(bool manual)
 
 bool FoundationModel::isManualTime()
 {
-    return clock().manual;
+    return clockState().manual;
 }
 
 void FoundationModel::advance(NSTimeInterval seconds)
 {
-    Clock& c = clock();
+    ClockState& c = clockState();
     if (!c.manual || !(seconds > 0))
         return;
     const NSTimeInterval end = c.manualNow + seconds;
@@ -79,8 +59,7 @@ void FoundationModel::advance(NSTimeInterval seconds)
 
 NSTimeInterval FoundationModel::now()
 {
-    const Clock& c = clock();
-    return c.manual ? c.manualNow : c.realNow();
+    return clockState().now();
 }
 
 } // namespace quilvaron::foundation

@@ -1,9 +1,6 @@
 #include "foundation/NSNotificationCenter.h"
 
-#include "foundation/NSOperationQueue.h"
-
 #include <algorithm>
-#include <atomic>
 
 namespace quilvaron::foundation {
 
@@ -12,35 +9,16 @@ struct NSNotificationCenter::Registration {
     id token; // a block registration keeps its token alive
     SEL selector;
     NSNotificationBlock block;
-    std::shared_ptr<NSOperationQueue> queue;
     NSNotificationName name;
     std::weak_ptr<NSObject> object;
-    bool anyObject;
-    std::atomic<bool> removed{false};
-
-    Registration(NSNotificationName name, const id& object) : name(std::move(name)), object(object), anyObject(!object) {}
+    bool anyObject = true;
+    bool removed = false;
 
     bool matches(const NSNotification& n) const
     {
         if (removed || observer.expired() || (!name.isEmpty() && name != n.name()))
             return false;
         return anyObject || sameObject(object, std::weak_ptr<NSObject>(n.object()));
-    }
-
-    void deliver(const std::shared_ptr<NSNotification>& n)
-    {
-        if (!block) {
-            if (const id o = observer.lock())
-                selector.performOn(o.get(), n);
-            return;
-        }
-        const NSNotificationBlock run = block; // a block that removes its own observer stays alive while it runs
-        if (!queue)
-            return run(n);
-        queue->addOperationAndWait([&] {
-            if (!removed)
-                run(n);
-        });
     }
 };
 
@@ -50,84 +28,81 @@ std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter()
     return center;
 }
 
-void NSNotificationCenter::add(std::shared_ptr<Registration> registration)
+std::shared_ptr<NSNotificationCenter::Registration> NSNotificationCenter::add(const NSNotificationName& name,
+                                                                              const id& object)
 {
-    std::lock_guard lock(mutex_);
-    registrations_.push_back(std::move(registration));
+    auto r = std::make_shared<Registration>();
+    r->name = name;
+    r->object = object;
+    r->anyObject = !object;
+    registrations_.push_back(r);
+    return r;
 }
 
 void NSNotificationCenter::addObserver(const id& observer, SEL selector, const NSNotificationName& name, const id& object)
 {
     if (!observer || !selector)
         return;
-    auto r = std::make_shared<Registration>(name, object);
+    const auto r = add(name, object);
     r->observer = observer;
     r->selector = selector;
-    add(std::move(r));
 }
 
 id NSNotificationCenter::addObserverForName(const NSNotificationName& name, const id& object,
-                                            const std::shared_ptr<NSOperationQueue>& queue, NSNotificationBlock block)
+                                            const std::shared_ptr<NSOperationQueue>&, NSNotificationBlock block)
 {
     if (!block)
         return nullptr;
-    auto r = std::make_shared<Registration>(name, object);
+    const auto r = add(name, object);
     r->token = std::make_shared<NSObject>();
     r->observer = r->token;
     r->block = std::move(block);
-    r->queue = queue;
-    const id token = r->token;
-    add(std::move(r));
-    return token;
+    return r->token;
 }
 
 void NSNotificationCenter::removeObserver(const id& observer)
 {
     if (!observer)
         return;
-    std::vector<std::shared_ptr<Registration>> gone; // tokens are released outside the lock
-    std::lock_guard lock(mutex_);
     const std::weak_ptr<NSObject> who = observer;
     auto keep = std::stable_partition(registrations_.begin(), registrations_.end(),
                                       [&](const auto& r) { return !sameObject(r->observer, who); });
-    for (auto it = keep; it != registrations_.end(); ++it) {
-        (*it)->removed = true;
-        gone.push_back(*it);
-    }
+    // Released after the list is consistent again: a block's captures may remove observers too.
+    const std::vector<std::shared_ptr<Registration>> gone(keep, registrations_.end());
     registrations_.erase(keep, registrations_.end());
+    for (const auto& r : gone)
+        r->removed = true;
 }
 
 void NSNotificationCenter::postNotificationName(const NSNotificationName& name, const id& object)
 {
     const auto notification = std::make_shared<NSNotification>(name, object);
-    std::vector<std::shared_ptr<Registration>> registrations;
-    {
-        std::lock_guard lock(mutex_);
-        registrations = registrations_;
+    // A copy: observers may come and go while it is delivered (and a block
+    // that removes its own observer stays alive while it runs).
+    const auto registrations = registrations_;
+    for (const auto& r : registrations) {
+        if (!r->matches(*notification))
+            continue;
+        if (r->block)
+            r->block(notification);
+        else if (const id o = r->observer.lock())
+            r->selector.performOn(o.get(), notification);
     }
-    for (const auto& r : registrations)
-        if (r->matches(*notification))
-            r->deliver(notification);
-    std::lock_guard lock(mutex_);
-    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
-                                        [](const auto& r) { return r->observer.expired(); }),
-                         registrations_.end());
+    std::erase_if(registrations_, [](const auto& r) { return r->observer.expired(); });
 }
 
 int NSNotificationCenter::observerCount() const
 {
-    std::lock_guard lock(mutex_);
     return int(std::count_if(registrations_.begin(), registrations_.end(),
                              [](const auto& r) { return !r->observer.expired(); }));
 }
 
 void NSNotificationCenter::removeAllObservers()
 {
-    std::vector<std::shared_ptr<Registration>> gone;
-    std::lock_guard lock(mutex_);
-    for (auto& r : registrations_)
+    const auto gone = std::move(registrations_);
+    registrations_.clear();
+    for (const auto& r : gone)
         r->removed = true;
-    gone.swap(registrations_);
 }
 
 } // namespace quilvaron::foundation

@@ -3,7 +3,6 @@
 #include "foundation/NSObject.h"
 
 #include <functional>
-#include <mutex>
 
 namespace quilvaron::foundation {
 
@@ -27,9 +26,9 @@ using NSNotificationBlock = std::function<void(const std::shared_ptr<NSNotificat
 
 // Observers are held weakly and dropped once gone; a block observer's token is
 // held until it is removed. An empty name or a null object matches every
-// notification, as nil does. Delivery is synchronous on the posting thread
-// (any thread); a block given the main queue runs on the GUI thread, and the
-// poster waits for it.
+// notification, as nil does. Everything posted here is posted on the GUI
+// thread, so delivery is synchronous there, in the order of registration; a
+// block given the main queue runs at once, as it would there. GUI thread.
 class NSNotificationCenter : public NSObject {
 public:
     static std::shared_ptr<NSNotificationCenter> defaultCenter();
@@ -48,9 +47,8 @@ public:
 
 private:
     struct Registration;
-    void add(std::shared_ptr<Registration> registration);
+    std::shared_ptr<Registration> add(const NSNotificationName& name, const id& object);
 
-    mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Registration>> registrations_;
 };
 

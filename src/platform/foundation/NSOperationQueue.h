@@ -12,9 +12,8 @@ public:
     static std::shared_ptr<NSOperationQueue> mainQueue();
 
     // Runs the block on the GUI thread at a later turn of the event loop.
+    // Callable from any thread.
     void addOperationWithBlock(std::function<void()> block);
-    // Runs the block on the GUI thread and returns when it has run.
-    void addOperationAndWait(const std::function<void()>& block);
 };
 
 } // namespace quilvaron::foundation

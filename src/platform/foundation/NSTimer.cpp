@@ -27,14 +27,6 @@ std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval,
     return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats);
 }
 
-std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
-                                                                 SEL selector, const id& userInfo, bool repeats)
-{
-    auto timer = timerWithTimeInterval(interval, target, selector, userInfo, repeats);
-    NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
-    return timer;
-}
-
 void NSTimer::scheduleInMode(const NSRunLoopMode& mode)
 {
     if (!modes_.contains(mode))
@@ -48,18 +40,11 @@ bool NSTimer::onTimeout()
     if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
         return false;
     const auto keep = self<NSTimer>(); // the target may release this timer
-    fire();
+    const id target = target_;         // ... and invalidate it
+    selector_.performOn(target.get(), keep);
     if (!repeats_)
         invalidate();
     return true;
-}
-
-void NSTimer::fire()
-{
-    if (!valid_)
-        return;
-    const id target = target_; // the target may invalidate this timer
-    selector_.performOn(target.get(), self<NSTimer>());
 }
 
 void NSTimer::invalidate()

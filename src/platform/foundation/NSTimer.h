@@ -17,14 +17,9 @@ public:
     // Not yet on a run loop: add it with NSRunLoop::addTimer.
     static std::shared_ptr<NSTimer> timerWithTimeInterval(NSTimeInterval interval, const id& target, SEL selector,
                                                           const id& userInfo, bool repeats);
-    // Already added to the main run loop in the default mode.
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(NSTimeInterval interval, const id& target,
-                                                                   SEL selector, const id& userInfo, bool repeats);
 
-    void fire();
     void invalidate() override;
     bool isValid() const { return valid_; }
-    NSTimeInterval timeInterval() const { return interval_; }
     id userInfo() const { return userInfo_; }
 
     // Called by NSRunLoop::addTimer.

@@ -1,6 +1,6 @@
 #include "foundation/RunLoopClock.h"
 
-#include "foundation/FoundationModel.h"
+#include "ClockState.h"
 
 #include <QTimer>
 
@@ -22,7 +22,7 @@ std::vector<RunLoopTicker*>& tickers()
 
 NSTimeInterval runLoopTime()
 {
-    return FoundationModel::now();
+    return clockState().now();
 }
 
 const std::vector<RunLoopTicker*>& RunLoopTicker::all()
@@ -67,7 +67,7 @@ void RunLoopTicker::stop()
 
 void RunLoopTicker::arm()
 {
-    if (FoundationModel::isManualTime()) {
+    if (clockState().manual) {
         if (timer_)
             timer_->stop();
         return;

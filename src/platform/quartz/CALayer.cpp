@@ -95,11 +95,6 @@ void CALayer::addSublayer(const std::shared_ptr<CALayer>& layer)
     changed();
 }
 
-std::shared_ptr<CALayer> CALayer::superlayer() const
-{
-    return superlayer_ ? superlayer_->self<CALayer>() : nullptr;
-}
-
 void CALayer::changed()
 {
     for (CALayer* l = this; l; l = l->superlayer_) {

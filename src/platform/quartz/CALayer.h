@@ -61,7 +61,6 @@ public:
 
     foundation::NSArray<CALayer> sublayers() const { return sublayers_; }
     void addSublayer(const std::shared_ptr<CALayer>& layer);
-    std::shared_ptr<CALayer> superlayer() const;
 
     // The host of a root layer (set by the view that draws it; cleared before it goes).
     void setHost(CALayerHost* host) { host_ = host; }

@@ -1,44 +1,26 @@
 #include "quartz/CATransaction.h"
 
-#include <vector>
-
 namespace quilvaron::quartz {
 namespace {
 
-// The disable-actions setting of each open transaction, innermost last.
-std::vector<bool>& open()
-{
-    static std::vector<bool> transactions;
-    return transactions;
-}
+int openTransactions = 0;
 
 } // namespace
 
 void CATransaction::begin()
 {
-    open().push_back(disableActions());
+    ++openTransactions;
 }
 
 void CATransaction::commit()
 {
-    if (!open().empty())
-        open().pop_back();
-}
-
-bool CATransaction::disableActions()
-{
-    return !open().empty() && open().back();
-}
-
-void CATransaction::setDisableActions(bool disable)
-{
-    if (!open().empty())
-        open().back() = disable;
+    if (openTransactions > 0)
+        --openTransactions;
 }
 
 int CATransaction::nestingLevel()
 {
-    return int(open().size());
+    return openTransactions;
 }
 
 } // namespace quilvaron::quartz

@@ -2,17 +2,14 @@
 
 namespace quilvaron::quartz {
 
-// Groups layer changes. Layers here never animate, so a transaction only
-// records whether its changes asked for actions to be off; a nested one starts
-// with the setting of the one around it. Outside begin/commit there is no
-// transaction and setDisableActions does nothing. GUI thread.
+// Groups layer changes. Layers here never animate, so there are no actions
+// to turn off: a transaction only counts how deeply it is nested, and every
+// change shows at the next drawing of the tree. GUI thread.
 class CATransaction {
 public:
     static void begin();
     static void commit();
-
-    static bool disableActions();
-    static void setDisableActions(bool disable);
+    static void setDisableActions(bool) {}
 
     // How many transactions are open.
     static int nestingLevel();

@@ -4,7 +4,7 @@
 // leads to (enabled, or waiting for the user's approval), and failures.
 // GUI thread.
 
-#include "services/SMAppService.h"
+#include "services/SMAppServiceStatus.h"
 
 #include <QString>
 

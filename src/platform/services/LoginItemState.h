@@ -1,8 +1,10 @@
 #pragma once
 
-// The login item's state, shared by SMAppService and LoginItemModel (private to this layer).
+// The login item's state as plain data: SMAppService reads it and applies
+// register and unregister calls to it; LoginItemModel sets it up. Private to
+// this layer.
 
-#include "services/SMAppService.h"
+#include "services/SMAppServiceStatus.h"
 
 #include <QString>
 
@@ -21,6 +23,10 @@ struct LoginItemState {
     int unregisterCalls = 0;
 };
 
-LoginItemState& loginItemState();
+inline LoginItemState& loginItemState()
+{
+    static LoginItemState state;
+    return state;
+}
 
 } // namespace quilvaron::services

@@ -1,8 +1,9 @@
 #pragma once
 
 // The system log: NSLog writes one line to syslog(3) (facility user, level
-// notice) and to SystemLogModel's record. The format is printf's, where %@
-// stands for an object's description (or a QString). Any thread.
+// notice) and to SystemLogModel's record. In the format every conversion
+// ("%@", "%d", "%s", ...) stands for its argument's text, an object's being
+// its description; "%%" is a percent sign. Any thread.
 
 #include "foundation/NSObject.h"
 
@@ -15,41 +16,25 @@
 
 namespace quilvaron::services {
 
-// One argument of an NSLog format.
+// One argument of an NSLog format, as the text it shows.
 class LogArgument {
 public:
-    LogArgument(const QString& text) : kind_(Kind::Text), text_(text) {}
-    LogArgument(const char* text) : kind_(Kind::Text), text_(QString::fromUtf8(text ? text : "(null)")) {}
-    LogArgument(std::nullptr_t) : kind_(Kind::Text), text_(QStringLiteral("(null)")) {}
-    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-    LogArgument(T value) : kind_(Kind::Signed), signed_(static_cast<long long>(value))
-    {
-    }
-    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T>, int> = 0>
-    LogArgument(T value) : kind_(Kind::Unsigned), unsigned_(static_cast<unsigned long long>(value))
-    {
-    }
-    template <class T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
-    LogArgument(T value) : kind_(Kind::Real), real_(static_cast<double>(value))
+    LogArgument(const QString& text) : text_(text) {}
+    LogArgument(const char* text) : text_(QString::fromUtf8(text ? text : "(null)")) {}
+    LogArgument(std::nullptr_t) : text_(QStringLiteral("(null)")) {}
+    template <class T, std::enable_if_t<std::is_integral_v<T>, int> = 0>
+    LogArgument(T value) : text_(QString::number(value))
     {
     }
     template <class T, std::enable_if_t<std::is_base_of_v<foundation::NSObject, T>, int> = 0>
-    LogArgument(const std::shared_ptr<T>& object)
-        : kind_(Kind::Text)
-        , text_(object ? object->description() : QStringLiteral("(null)"))
+    LogArgument(const std::shared_ptr<T>& object) : text_(object ? object->description() : QStringLiteral("(null)"))
     {
     }
 
-    // The argument formatted by one conversion (e.g. "%@", "%.0f", "%d").
-    QString format(const QString& conversion) const;
+    const QString& text() const { return text_; }
 
 private:
-    enum class Kind { Text, Signed, Unsigned, Real };
-    Kind kind_;
     QString text_;
-    long long signed_ = 0;
-    unsigned long long unsigned_ = 0;
-    double real_ = 0;
 };
 
 // The line a format and its arguments make.

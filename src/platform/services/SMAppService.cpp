@@ -1,7 +1,6 @@
 #include "services/SMAppService.h"
 
 #include "LoginItemState.h"
-#include "services/LoginItemModel.h"
 
 namespace quilvaron::services {
 namespace {
@@ -29,12 +28,6 @@ bool change(bool registering, std::shared_ptr<appkit::NSError>* error)
 
 } // namespace
 
-LoginItemState& loginItemState()
-{
-    static LoginItemState s;
-    return s;
-}
-
 std::shared_ptr<SMAppService> SMAppService::mainAppService()
 {
     return std::make_shared<SMAppService>();
@@ -42,7 +35,9 @@ std::shared_ptr<SMAppService> SMAppService::mainAppService()
 
 SMAppServiceStatus SMAppService::status() const
 {
-    return LoginItemModel::status();
+    LoginItemState& s = loginItemState();
+    std::lock_guard lock(s.mutex);
+    return s.status;
 }
 
 bool SMAppService::registerAndReturnError(std::shared_ptr<appkit::NSError>* error)

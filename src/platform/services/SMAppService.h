@@ -2,17 +2,11 @@
 
 #include "appkit/NSError.h"
 #include "foundation/NSObject.h"
+#include "services/SMAppServiceStatus.h"
 
 #include <memory>
 
 namespace quilvaron::services {
-
-enum SMAppServiceStatus : foundation::NSInteger {
-    SMAppServiceStatusNotRegistered = 0,
-    SMAppServiceStatusEnabled = 1,
-    SMAppServiceStatusRequiresApproval = 2,
-    SMAppServiceStatusNotFound = 3,
-};
 
 inline const appkit::NSErrorDomain SMAppServiceErrorDomain = QStringLiteral("SMAppServiceErrorDomain");
 

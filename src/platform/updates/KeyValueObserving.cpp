@@ -16,7 +16,8 @@ void NSKeyValueObservable::addObserver(const std::shared_ptr<NSKeyValueObserver>
     if (!observer)
         return;
     observers_.push_back({observer, observer.get(), keyPath, options, context});
-    updatesState().noteObserver(observer);
+    if (UpdatesState& state = updatesState(); state.retainsObservers)
+        state.retainedObservers.push_back(observer);
     if (options & NSKeyValueObservingOptionInitial)
         notify(observers_.back(), true);
 }

@@ -15,7 +15,6 @@ namespace quilvaron::updates {
 
 enum NSKeyValueObservingOptions : foundation::NSUInteger {
     NSKeyValueObservingOptionNew = 0x01,
-    NSKeyValueObservingOptionOld = 0x02,
     NSKeyValueObservingOptionInitial = 0x04,
 };
 
@@ -39,8 +38,6 @@ public:
     void addObserver(const std::shared_ptr<NSKeyValueObserver>& observer, const QString& keyPath,
                      foundation::NSUInteger options, void* context);
     void removeObserver(const NSKeyValueObserver* observer, const QString& keyPath);
-
-    int observerCount() const { return static_cast<int>(observers_.size()); }
 
 protected:
     // The property's current value, for notifications.

@@ -20,11 +20,6 @@ void UpdatesModel::setFeedAddress(std::optional<QString> address)
     updatesState().feedOverride = std::move(address);
 }
 
-QString UpdatesModel::feedAddress()
-{
-    return updates::feedAddress();
-}
-
 void UpdatesModel::setFeedTimeout(int milliseconds)
 {
     updatesState().feedTimeoutMs = milliseconds;
@@ -46,8 +41,12 @@ void UpdatesModel::releaseObservers()
 int UpdatesModel::runScheduledChecks()
 {
     int started = 0;
-    for (const auto& updater : updatesState().liveUpdaters()) {
-        if (updater->isCheckScheduled() && updater->checkInBackground())
+    auto& updaters = updatesState().updaters;
+    std::erase_if(updaters, [](const std::weak_ptr<Updater>& updater) { return updater.expired(); });
+    // A copy: a check may start or end updaters.
+    for (const std::weak_ptr<Updater>& weak : std::vector(updaters)) {
+        const std::shared_ptr<Updater> updater = weak.lock();
+        if (updater && updater->isCheckScheduled() && updater->checkInBackground())
             ++started;
     }
     return started;

@@ -17,7 +17,6 @@ public:
     // The feed address for later checks; std::nullopt returns to the
     // bundle's (the build setting's) address.
     static void setFeedAddress(std::optional<QString> address);
-    static QString feedAddress();
     // A feed that sends nothing for this long ends the check with an error.
     static void setFeedTimeout(int milliseconds);
 

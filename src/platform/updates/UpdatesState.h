@@ -1,7 +1,8 @@
 #pragma once
 
-// The update framework's process-wide state, shared by its classes and by
-// UpdatesModel (private to this layer). GUI thread.
+// The update framework's process-wide state as plain data: its classes read
+// it and count their checks in it; UpdatesModel sets it up (private to this
+// layer). GUI thread.
 
 #include "foundation/NSObject.h"
 
@@ -13,7 +14,6 @@
 
 namespace quilvaron::updates {
 
-class NSKeyValueObserver;
 class Updater;
 class UpdateWindow;
 
@@ -26,10 +26,6 @@ struct UpdatesState {
     QPointer<UpdateWindow> window;
     int checksStarted = 0;
     int scheduledChecksStarted = 0;
-
-    void noteObserver(const std::shared_ptr<NSKeyValueObserver>& observer);
-    // The updaters that still exist.
-    std::vector<std::shared_ptr<Updater>> liveUpdaters();
 };
 
 UpdatesState& updatesState();

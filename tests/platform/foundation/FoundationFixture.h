@@ -55,8 +55,9 @@ public:
     // A timer that runs the function, on the main run loop in the default mode or not yet on one.
     static std::shared_ptr<NSTimer> scheduled(NSTimeInterval interval, bool repeats, Run run)
     {
-        return NSTimer::scheduledTimerWithTimeInterval(interval, std::make_shared<Action>(std::move(run)),
-                                                       SEL(&Action::fired), nullptr, repeats);
+        auto timer = unscheduled(interval, repeats, std::move(run));
+        NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
+        return timer;
     }
     static std::shared_ptr<NSTimer> unscheduled(NSTimeInterval interval, bool repeats, Run run)
     {

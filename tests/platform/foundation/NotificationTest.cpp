@@ -87,44 +87,39 @@ TEST_F(Notification, AnObserverThatIsGoneIsNeverCalledAndDropsOut)
     EXPECT_EQ(center->observerCount(), 0);
 }
 
-TEST_F(Notification, ABlockObserverOnTheMainQueueRunsOnTheGuiThreadAndCanRemoveItself)
+TEST_F(Notification, BlockObserversRunAtOnceWithOrWithoutAQueueAndOneCanRemoveItself)
 {
     auto center = NSNotificationCenter::defaultCenter();
-    QThread* ranOn = nullptr;
-    int runs = 0;
+    int queued = 0, plain = 0, once = 0;
+    auto a = center->addObserverForName(kPing, nullptr, NSOperationQueue::mainQueue(), [&](const auto&) { ++queued; });
+    auto b = center->addObserverForName(kPing, nullptr, nullptr, [&](const auto&) { ++plain; });
     id token;
-    token = center->addObserverForName(kPing, nullptr, NSOperationQueue::mainQueue(), [&](const auto&) {
-        ++runs;
-        ranOn = QThread::currentThread();
+    token = center->addObserverForName(kPing, nullptr, nullptr, [&](const auto&) {
+        ++once;
         center->removeObserver(token);
     });
-    std::atomic<bool> posted{false};
-    std::thread poster([&] {
-        center->postNotificationName(kPing, nullptr);
-        posted = true;
-    });
-    // The poster waits for the block, which needs the GUI thread's event loop.
-    ASSERT_EVENTUALLY(posted, 10000);
-    poster.join();
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
     center->postNotificationName(kPing, nullptr);
-    EXPECT_EQ(runs, 1);
-    EXPECT_EQ(center->observerCount(), 0);
-}
-
-TEST_F(Notification, BlockObserversWithoutAQueueRunOnThePostersThreadAndEachOneRuns)
-{
-    auto center = NSNotificationCenter::defaultCenter();
-    int runs = 0;
-    auto a = center->addObserverForName(kPing, nullptr, nullptr, [&](const auto&) { ++runs; });
-    auto b = center->addObserverForName(kPing, nullptr, NSOperationQueue::mainQueue(), [&](const auto&) { ++runs; });
-    center->postNotificationName(kPing, nullptr);
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(once, 1);
     EXPECT_EQ(center->observerCount(), 2);
     center->removeObserver(a);
     center->postNotificationName(kPing, nullptr);
-    EXPECT_EQ(runs, 3);
+    center->postNotificationName(kPong, nullptr);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(plain, 2);
+    EXPECT_EQ(once, 1);
+}
+
+TEST_F(Notification, AnObserverRemovedByAnEarlierOneInTheSamePostIsNotCalled)
+{
+    auto center = NSNotificationCenter::defaultCenter();
+    auto later = std::make_shared<Recorder>();
+    auto first = center->addObserverForName(kPing, nullptr, nullptr, [&](const auto&) { center->removeObserver(later); });
+    center->addObserver(later, SEL(&Recorder::noted), kPing, nullptr);
+    center->postNotificationName(kPing, nullptr);
+    EXPECT_EQ(later->calls, 0);
+    EXPECT_EQ(center->observerCount(), 1);
 }
 
 TEST_F(Notification, TheResetRemovesEveryObserver)

@@ -63,13 +63,13 @@ TEST_F(Timer, ATimerOfTheDefaultModeWaitsOutMenuTrackingAndThenFiresOnce)
     EXPECT_EQ(defaultFired, 1);
 }
 
-TEST_F(Timer, AScheduledTimerSendsItsSelectorWithItselfAndItsUserInfo)
+TEST_F(Timer, ATimerSendsItsSelectorWithItselfAndHoldsItsUserInfoUntilInvalidated)
 {
     auto recorder = std::make_shared<Recorder>();
     auto info = std::make_shared<NSObject>();
-    auto timer = NSTimer::scheduledTimerWithTimeInterval(0.25, recorder, SEL(&Recorder::fired), info, false);
+    auto timer = NSTimer::timerWithTimeInterval(0.25, recorder, SEL(&Recorder::fired), info, false);
+    NSRunLoop::mainRunLoop()->addTimer(timer, NSDefaultRunLoopMode);
     EXPECT_EQ(timer->userInfo(), info);
-    EXPECT_DOUBLE_EQ(timer->timeInterval(), 0.25);
     FoundationModel::advance(0.3);
     EXPECT_EQ(recorder->calls, 1);
     EXPECT_EQ(recorder->lastSender, timer);

@@ -117,7 +117,6 @@ TEST_F(LayerRenderingTest, SublayersSitInTheirSuperlayersUnflippedCoordinates)
     EXPECT_EQ(shown.pixelColor(5, 9), QColor(Qt::blue));
     EXPECT_EQ(shown.pixelColor(5, 6).alpha(), 0);
     EXPECT_EQ(shown.pixelColor(5, 0).alpha(), 0);
-    EXPECT_EQ(bottom->superlayer(), root);
 }
 
 TEST_F(LayerRenderingTest, ASublayerAddedElsewhereLeavesItsFormerSuperlayer)
@@ -129,9 +128,16 @@ TEST_F(LayerRenderingTest, ASublayerAddedElsewhereLeavesItsFormerSuperlayer)
     second->addSublayer(child);
     EXPECT_TRUE(first->sublayers().empty());
     EXPECT_EQ(second->sublayers().size(), 1u);
-    EXPECT_EQ(child->superlayer(), second);
+    // Its changes reach the new superlayer's host, also once the former one is gone.
+    struct : CALayerHost {
+        void layerTreeNeedsDisplay() override { ++changes; }
+        int changes = 0;
+    } host;
+    second->setHost(&host);
     first.reset();
-    EXPECT_EQ(child->superlayer(), second);
+    child->setHidden(true);
+    EXPECT_EQ(host.changes, 1);
+    second->setHost(nullptr);
 }
 
 TEST_F(LayerRenderingTest, ALayerShowsWhatIsInItsCallersBytesWhenItIsDrawn)

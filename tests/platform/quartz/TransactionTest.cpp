@@ -15,27 +15,19 @@ public:
 
 } // namespace
 
-TEST(Transaction, ANestedTransactionInheritsAndTheOuterOneIsRestored)
+TEST(Transaction, TransactionsNestAndACommitTooManyIsHarmless)
 {
     CATransaction::begin();
-    CATransaction::setDisableActions(true);
     CATransaction::begin();
-    EXPECT_TRUE(CATransaction::disableActions());
-    CATransaction::setDisableActions(false);
     EXPECT_EQ(CATransaction::nestingLevel(), 2);
     CATransaction::commit();
-    EXPECT_TRUE(CATransaction::disableActions());
+    EXPECT_EQ(CATransaction::nestingLevel(), 1);
     CATransaction::commit();
-    EXPECT_FALSE(CATransaction::disableActions());
-    EXPECT_EQ(CATransaction::nestingLevel(), 0);
-}
-
-TEST(Transaction, OutsideATransactionThereIsNothingToSetAndACommitTooManyIsHarmless)
-{
-    CATransaction::setDisableActions(true);
-    EXPECT_FALSE(CATransaction::disableActions());
     CATransaction::commit();
     EXPECT_EQ(CATransaction::nestingLevel(), 0);
+    CATransaction::begin();
+    EXPECT_EQ(CATransaction::nestingLevel(), 1);
+    CATransaction::commit();
 }
 
 TEST(Transaction, EveryChangeInAHostedTreeTellsItsHostAtOnce)

@@ -122,7 +122,7 @@ TEST_F(UpdaterTest, ANewerVersionIsOfferedWithItsNotesAndADownloadThatOnlyOpensT
 
 TEST_F(UpdaterTest, AnEqualOrOlderVersionIsUpToDate)
 {
-    for (const QByteArray version : {QByteArray("0.3.0"), QByteArray("0.2.9"), QByteArray("0.3")}) {
+    for (const QByteArray& version : {QByteArray("0.3.0"), QByteArray("0.2.9"), QByteArray("0.3")}) {
         UpdatesModel::closeWindow();
         serveFeed(feedWith(version));
         check();
