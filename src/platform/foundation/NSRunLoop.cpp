@@ -59,4 +59,38 @@ void NSRunLoop::invalidateAllSources()
     mode_ = NSDefaultRunLoopMode;
 }
 
+void NSRunLoopSource::schedule(const NSRunLoopMode& mode, NSTimeInterval period)
+{
+    if (!valid_)
+        return;
+    if (!modes_.contains(mode))
+        modes_.append(mode);
+    NSRunLoop::mainRunLoop()->retainSource(self<NSRunLoopSource>());
+    if (!ticker_.isRunning())
+        ticker_.start(period);
+}
+
+bool NSRunLoopSource::perform()
+{
+    if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
+        return false;
+    // Locals: the target may release or invalidate this source.
+    const auto sender = self<NSRunLoopSource>();
+    const id target = target_;
+    selector_.performOn(target.get(), sender);
+    return true;
+}
+
+void NSRunLoopSource::invalidate()
+{
+    if (!valid_)
+        return;
+    valid_ = false;
+    ticker_.stop();
+    modes_.clear();
+    const auto keep = self<NSRunLoopSource>(); // the run loop may hold the last reference
+    target_.reset();
+    NSRunLoop::mainRunLoop()->releaseSource(this);
+}
+
 } // namespace quilvaron::foundation

@@ -7,24 +7,19 @@
 // is being tracked. GUI thread.
 
 #include "foundation/NSObject.h"
+#include "foundation/RunLoopClock.h"
 
 #include <QStringList>
 
 namespace quilvaron::foundation {
 
 class NSTimer;
+class NSRunLoopSource;
 
 using NSRunLoopMode = QString;
 inline const NSRunLoopMode NSDefaultRunLoopMode = QStringLiteral("kCFRunLoopDefaultMode");
 inline const NSRunLoopMode NSRunLoopCommonModes = QStringLiteral("kCFRunLoopCommonModes");
 inline const NSRunLoopMode NSEventTrackingRunLoopMode = QStringLiteral("NSEventTrackingRunLoopMode");
-
-// A timer or display link, held by the run loop until invalidated.
-class NSRunLoopSource {
-public:
-    virtual ~NSRunLoopSource() = default;
-    virtual void invalidate() = 0;
-};
 
 class NSRunLoop : public NSObject {
 public:
@@ -58,6 +53,36 @@ public:
 private:
     NSRunLoopMode mode_ = NSDefaultRunLoopMode;
     std::vector<std::shared_ptr<NSRunLoopSource>> sources_;
+};
+
+// A timer or display link: once on the main run loop it ticks every period on
+// the run loop's clock and sends its selector to its target, with itself as
+// the sender, while the loop runs in one of the modes it was added for. The
+// run loop holds it, and it holds its target, until it is invalidated.
+class NSRunLoopSource : public NSObject {
+public:
+    virtual void invalidate();
+    bool isValid() const { return valid_; }
+
+protected:
+    NSRunLoopSource(id target, SEL selector) : target_(std::move(target)), selector_(selector) {}
+
+    // Adds the mode; the main run loop holds the source from then on, and the
+    // ticks start unless they run already.
+    void schedule(const NSRunLoopMode& mode, NSTimeInterval period);
+    // Sends the selector if the loop runs in one of the source's modes now;
+    // false if it does not.
+    bool perform();
+    // One tick; answering false has the ticker ask again a few milliseconds later.
+    virtual bool tick() = 0;
+
+    QStringList modes_;
+    RunLoopTicker ticker_{[this] { return tick(); }};
+
+private:
+    id target_;
+    SEL selector_;
+    bool valid_ = true;
 };
 
 } // namespace quilvaron::foundation

@@ -6,16 +6,13 @@ namespace quilvaron::foundation {
 
 void NSRunLoop::addTimer(const std::shared_ptr<NSTimer>& timer, const NSRunLoopMode& mode)
 {
-    if (!timer || !timer->isValid())
-        return;
-    retainSource(timer);
-    timer->scheduleInMode(mode);
+    if (timer)
+        timer->scheduleInMode(mode);
 }
 
 NSTimer::NSTimer(NSTimeInterval interval, id target, SEL selector, id userInfo, bool repeats)
-    : interval_(std::max(interval, 0.0001))
-    , target_(std::move(target))
-    , selector_(selector)
+    : NSRunLoopSource(std::move(target), selector)
+    , interval_(std::max(interval, 0.0001))
     , userInfo_(std::move(userInfo))
     , repeats_(repeats)
 {
@@ -27,21 +24,11 @@ std::shared_ptr<NSTimer> NSTimer::timerWithTimeInterval(NSTimeInterval interval,
     return std::make_shared<NSTimer>(interval, target, selector, userInfo, repeats);
 }
 
-void NSTimer::scheduleInMode(const NSRunLoopMode& mode)
+bool NSTimer::tick()
 {
-    if (!modes_.contains(mode))
-        modes_.append(mode);
-    if (!ticker_.isRunning())
-        ticker_.start(interval_);
-}
-
-bool NSTimer::onTimeout()
-{
-    if (!NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_))
-        return false;
     const auto keep = self<NSTimer>(); // the target may release this timer
-    const id target = target_;         // ... and invalidate it
-    selector_.performOn(target.get(), keep);
+    if (!perform())
+        return false;
     if (!repeats_)
         invalidate();
     return true;
@@ -49,14 +36,10 @@ bool NSTimer::onTimeout()
 
 void NSTimer::invalidate()
 {
-    if (!valid_)
+    if (!isValid())
         return;
-    valid_ = false;
-    ticker_.stop();
-    const auto keep = self<NSTimer>();
-    target_.reset();
     userInfo_.reset();
-    NSRunLoop::mainRunLoop()->releaseSource(this);
+    NSRunLoopSource::invalidate();
 }
 
 } // namespace quilvaron::foundation

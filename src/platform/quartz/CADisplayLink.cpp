@@ -7,8 +7,7 @@
 namespace quilvaron::quartz {
 
 CADisplayLink::CADisplayLink(foundation::id target, foundation::SEL selector, double displayRate)
-    : target_(std::move(target))
-    , selector_(selector)
+    : NSRunLoopSource(std::move(target), selector)
     , displayRate_(displayRate > 0 ? displayRate : 60.0)
 {
 }
@@ -23,25 +22,8 @@ std::shared_ptr<CADisplayLink> CADisplayLink::displayLinkWithTarget(const founda
 
 void CADisplayLink::addToRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode)
 {
-    if (!valid_ || !runLoop)
-        return;
-    if (!modes_.contains(mode))
-        modes_.append(mode);
-    runLoop->retainSource(self<CADisplayLink>());
-    if (!ticker_.isRunning())
-        ticker_.start(duration());
-}
-
-void CADisplayLink::invalidate()
-{
-    if (!valid_)
-        return;
-    valid_ = false;
-    ticker_.stop();
-    modes_.clear();
-    const auto keep = self<CADisplayLink>();
-    target_.reset();
-    foundation::NSRunLoop::mainRunLoop()->releaseSource(this);
+    if (runLoop)
+        schedule(mode, duration());
 }
 
 void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
@@ -61,12 +43,7 @@ double CADisplayLink::rateInUse() const
 
 bool CADisplayLink::tick()
 {
-    if (valid_ && foundation::NSRunLoop::mainRunLoop()->runsSourcesInModes(modes_)) {
-        // Locals: the target may release this link (the sender keeps it to the end).
-        const foundation::id target = target_;
-        const auto sender = self<CADisplayLink>();
-        selector_.performOn(target.get(), sender);
-    }
+    perform();
     return true;
 }
 

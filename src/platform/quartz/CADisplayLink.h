@@ -1,7 +1,6 @@
 #pragma once
 
 #include "foundation/NSRunLoop.h"
-#include "foundation/RunLoopClock.h"
 
 namespace quilvaron::quartz {
 
@@ -17,13 +16,10 @@ inline CAFrameRateRange CAFrameRateRangeMake(float minimum, float maximum, float
     return {minimum, maximum, preferred};
 }
 
-// A display clock: once added to a run loop it sends its selector to its
-// target, with itself as the sender, at the preferred rate of its range (the
-// display's rate when none is set), paced by the run loop's clock (real or
-// manual time, see foundation/FoundationModel.h). It holds its target and the
-// run loop holds it until invalidate. Ticks come only while the run loop runs
-// in one of the modes it was added for; the others are dropped.
-class CADisplayLink : public foundation::NSObject, public foundation::NSRunLoopSource {
+// A display clock (a run-loop source) that ticks at the preferred rate of its
+// range, the display's rate when none is set; ticks that fall due while the
+// run loop runs in another mode are dropped.
+class CADisplayLink : public foundation::NSRunLoopSource {
 public:
     CADisplayLink(foundation::id target, foundation::SEL selector, double displayRate);
 
@@ -32,8 +28,6 @@ public:
                                                                 double displayRate = 60.0);
 
     void addToRunLoop(const std::shared_ptr<foundation::NSRunLoop>& runLoop, const foundation::NSRunLoopMode& mode);
-    void invalidate() override;
-    bool isValid() const { return valid_; }
     QStringList runLoopModes() const { return modes_; }
 
     CAFrameRateRange preferredFrameRateRange() const { return range_; }
@@ -44,15 +38,10 @@ public:
     double duration() const { return 1.0 / rateInUse(); }
 
 private:
-    bool tick();
+    bool tick() override;
 
-    foundation::id target_;
-    foundation::SEL selector_;
     double displayRate_;
     CAFrameRateRange range_;
-    bool valid_ = true;
-    QStringList modes_;
-    foundation::RunLoopTicker ticker_{[this] { return tick(); }};
 };
 
 } // namespace quilvaron::quartz
