@@ -1,6 +1,6 @@
 #pragma once
 
-// The run loop's clock as plain data: the tickers (RunLoopClock) read it, and
+// The run loop's clock as plain data: the run loop's sources read it, and
 // only the control interface (FoundationModel) changes it. Private to this
 // layer. GUI thread.
 

@@ -3,7 +3,6 @@
 #include "ClockState.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/RunLoopClock.h"
 
 #include <algorithm>
 
@@ -26,10 +25,10 @@ void FoundationModel::setManualTime(bool manual)
     else
         c.offset = std::max(c.offset, c.manualNow - (c.realNow() - c.offset));
     c.manual = manual;
-    const auto tickers = RunLoopTicker::all(); // starting one changes none of the list
-    for (RunLoopTicker* ticker : tickers)
-        if (ticker->isRunning())
-            ticker->start(ticker->period());
+    const auto sources = NSRunLoopSource::all(); // restarting one changes none of the list
+    for (NSRunLoopSource* source : sources)
+        if (source->isTicking())
+            source->restartTicks();
 }
 
 bool FoundationModel::isManualTime()
@@ -43,16 +42,16 @@ void FoundationModel::advance(NSTimeInterval seconds)
     if (!c.manual || !(seconds > 0))
         return;
     const NSTimeInterval end = c.manualNow + seconds;
-    // One tick at a time: a tick may start, stop or destroy tickers.
+    // One tick at a time: a tick may start, stop or destroy sources.
     for (;;) {
-        RunLoopTicker* next = nullptr;
-        for (RunLoopTicker* ticker : RunLoopTicker::all())
-            if (ticker->isRunning() && ticker->dueTime() <= end && (!next || ticker->dueTime() < next->dueTime()))
-                next = ticker;
+        NSRunLoopSource* next = nullptr;
+        for (NSRunLoopSource* source : NSRunLoopSource::all())
+            if (source->isTicking() && source->dueTime() <= end && (!next || source->dueTime() < next->dueTime()))
+                next = source;
         if (!next)
             break;
         c.manualNow = std::max(c.manualNow, next->dueTime());
-        next->tick();
+        next->runTick();
     }
     c.manualNow = end;
 }

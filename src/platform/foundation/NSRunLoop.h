@@ -2,14 +2,18 @@
 
 // The main run loop: the mode it runs in, and the timers and display links it
 // keeps alive until they are invalidated. Qt's event loop does the running and
-// the run loop's clock (foundation/FoundationModel.h) the timing; the mode is
-// recorded so that a source added only to the default mode waits while a menu
-// is being tracked. GUI thread.
+// the run loop's clock the timing: on real time (the default) a precise Qt
+// timer ticks every period without drifting (a late tick does not push the
+// later ones back, and after a long stall the ticks pick up from now); on
+// manual time (foundation/FoundationModel.h) nothing ticks until the time is
+// advanced by hand. The mode is recorded so that a source added only to the
+// default mode waits while a menu is being tracked. GUI thread.
 
 #include "foundation/NSObject.h"
-#include "foundation/RunLoopClock.h"
 
 #include <QStringList>
+
+class QTimer;
 
 namespace quilvaron::foundation {
 
@@ -20,6 +24,9 @@ using NSRunLoopMode = QString;
 inline const NSRunLoopMode NSDefaultRunLoopMode = QStringLiteral("kCFRunLoopDefaultMode");
 inline const NSRunLoopMode NSRunLoopCommonModes = QStringLiteral("kCFRunLoopCommonModes");
 inline const NSRunLoopMode NSEventTrackingRunLoopMode = QStringLiteral("NSEventTrackingRunLoopMode");
+
+// Seconds on the run loop's clock, monotonic (manual time when so set).
+NSTimeInterval runLoopTime();
 
 class NSRunLoop : public NSObject {
 public:
@@ -61,28 +68,45 @@ private:
 // run loop holds it, and it holds its target, until it is invalidated.
 class NSRunLoopSource : public NSObject {
 public:
+    ~NSRunLoopSource() override;
+
     virtual void invalidate();
     bool isValid() const { return valid_; }
 
+    // For the clock: every source in the order made, whether and when it
+    // ticks next, restarting its ticks a period from now, and running a tick.
+    static const std::vector<NSRunLoopSource*>& all();
+    bool isTicking() const { return ticking_; }
+    NSTimeInterval dueTime() const { return due_; }
+    void restartTicks() { startTicks(period_); }
+    void runTick();
+
 protected:
-    NSRunLoopSource(id target, SEL selector) : target_(std::move(target)), selector_(selector) {}
+    NSRunLoopSource(id target, SEL selector);
 
     // Adds the mode; the main run loop holds the source from then on, and the
     // ticks start unless they run already.
     void schedule(const NSRunLoopMode& mode, NSTimeInterval period);
+    // Ticks every period (seconds), the first one a period from now.
+    void startTicks(NSTimeInterval period);
     // Sends the selector if the loop runs in one of the source's modes now;
     // false if it does not.
     bool perform();
-    // One tick; answering false has the ticker ask again a few milliseconds later.
+    // One tick; answering false has it asked again a few milliseconds later.
     virtual bool tick() = 0;
 
     QStringList modes_;
-    RunLoopTicker ticker_{[this] { return tick(); }};
 
 private:
+    void arm();
+
     id target_;
     SEL selector_;
     bool valid_ = true;
+    bool ticking_ = false;
+    NSTimeInterval period_ = 1.0 / 60;
+    NSTimeInterval due_ = 0;
+    QTimer* timer_ = nullptr;
 };
 
 } // namespace quilvaron::foundation

@@ -31,8 +31,8 @@ void CADisplayLink::setPreferredFrameRateRange(const CAFrameRateRange& range)
     if (range == range_)
         return;
     range_ = range;
-    if (ticker_.isRunning())
-        ticker_.start(duration());
+    if (isTicking())
+        startTicks(duration());
 }
 
 double CADisplayLink::rateInUse() const

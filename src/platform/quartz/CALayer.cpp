@@ -1,6 +1,6 @@
 #include "quartz/CALayer.h"
 
-#include "foundation/RunLoopClock.h"
+#include "foundation/NSRunLoop.h"
 
 #include <algorithm>
 
