@@ -108,6 +108,24 @@ TEST_F(Timer, OnRealTimeATimerFiresByItself)
     ASSERT_EVENTUALLY(fired >= 3, 10000);
 }
 
+TEST_F(Timer, OnRealTimeATargetMayReleaseItsOwnTimerInsideTheTick)
+{
+    FoundationModel::setManualTime(false);
+    int fired = 0;
+    std::shared_ptr<NSTimer> held = Action::scheduled(0.005, true, [&](const std::shared_ptr<NSTimer>& timer) {
+        ++fired;
+        timer->invalidate();
+        held.reset();
+    });
+    std::weak_ptr<NSTimer> watch = held;
+    ASSERT_EVENTUALLY(watch.expired(), 10000);
+    // A later timer still runs: the released one's clock is gone cleanly.
+    int later = 0;
+    auto next = Action::scheduled(0.005, false, [&](const auto&) { ++later; });
+    ASSERT_EVENTUALLY(later == 1, 10000);
+    EXPECT_EQ(fired, 1);
+}
+
 TEST_F(ManualTime, TicksDueInOneAdvanceRunInTheOrderOfTheirTimesAndSeeTheirOwnTime)
 {
     QStringList order;
