@@ -29,9 +29,17 @@ public:
         this->widthPt = widthPt;
         ++widthCalls;
     }
-    void present(const QImage& image) override { presented.append(image); }
+    void present(const QImage& image) override
+    {
+        ++presents;
+        if (keepEveryImage || presented.isEmpty())
+            presented.append(image);
+        else
+            presented.back() = image;
+    }
     bool prefersCompact() const override { return compact; }
     bool isVisibleOnScreen() const override { return visible; }
+    bool isObscured() const override { return obscured; }
     void setPreferredFps(int fps) override { this->fps = fps; }
     void startClock() override
     {
@@ -61,8 +69,12 @@ public:
     double dpr = 2.0;
     bool compact = false;
     bool visible = true;
+    bool obscured = false;
     double available = 157.0;
     bool expanded = false;
+
+    // Off: only the newest presented image is kept (for long runs).
+    bool keepEveryImage = true;
 
     // What the controller did.
     bool installed = false;
@@ -76,6 +88,7 @@ public:
     int widthCalls = 0;
     QList<QList<AudioDevice>> deviceLists;
     QStringList deviceUids;
+    int presents = 0;
     QList<QImage> presented;
     QList<bool> tabCalls;
     QList<QList<MenuItem>> menus;
