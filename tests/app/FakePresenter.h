@@ -32,6 +32,7 @@ public:
     void present(const QImage& image) override
     {
         ++presents;
+        presentedKeys.append(image.cacheKey());
         if (keepEveryImage || presented.isEmpty())
             presented.append(image);
         else
@@ -89,6 +90,7 @@ public:
     QList<QList<AudioDevice>> deviceLists;
     QStringList deviceUids;
     int presents = 0;
+    QList<qint64> presentedKeys; // each image's cache key when it was handed over
     QList<QImage> presented;
     QList<bool> tabCalls;
     QList<QList<MenuItem>> menus;

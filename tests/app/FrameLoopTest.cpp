@@ -244,21 +244,26 @@ TEST_F(FrameLoop, NothingIsDrawnOrCountedWhileInvisibleOrTorn)
 
 TEST_F(FrameLoop, FramesAreDrawnIntoTwoImagesInTurn)
 {
+    // The surface holds on to the image it shows, and to no other.
+    fakes.setUp = [](FakePresenter& p) { p.keepEveryImage = false; };
     App app(options, nullptr, &frames, &fakes);
     frames.publish(0.3f, 1.0f);
     FakePresenter* bar = start(app);
     ASSERT_NE(bar, nullptr);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         frames.publish(0.3f + 0.1f * i, 1.0f);
         tick(*bar);
     }
-    ASSERT_EQ(bar->presented.size(), 4);
-    EXPECT_EQ(bar->presented[0].cacheKey() == bar->presented[2].cacheKey(),
-              bar->presented[1].cacheKey() == bar->presented[3].cacheKey());
-    EXPECT_NE(bar->presented[2].constBits(), bar->presented[3].constBits());
+    ASSERT_EQ(bar->presentedKeys.size(), 5);
+    // An image's serial number (the high half of its cache key) is new for
+    // every copy: each frame is drawn into one of the same two images.
+    const auto serial = [bar](int i) { return bar->presentedKeys[i] >> 32; };
+    EXPECT_NE(serial(0), serial(1));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(serial(i), serial(i - 2)) << "frame " << i;
     // The image shown last is shared with the controller's buffer, not a copy
     // that only the surface holds.
-    EXPECT_FALSE(bar->presented[3].isDetached());
+    EXPECT_FALSE(bar->presented.back().isDetached());
 }
 
 TEST_F(FrameLoop, AGeometryChangeRedrawsTheCurrentFrameOnAStoppedClock)
