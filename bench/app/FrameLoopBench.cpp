@@ -46,13 +46,14 @@ void BM_StatusItemFrame(benchmark::State& state)
         Q_EMIT bar->frameDue();
     }
     const int presentedBefore = bar->presents;
-    const long long before = quilvaron::bench::allocationCount();
+    // The frame loop runs on this thread; the capture and analysis threads go on beside it.
+    const long long before = quilvaron::bench::allocationCountOnThisThread();
     for (auto _ : state) {
         frames.nextFrame();
         Q_EMIT bar->frameDue();
     }
     state.counters["allocations/frame"] =
-        benchmark::Counter(double(quilvaron::bench::allocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(quilvaron::bench::allocationCountOnThisThread() - before) / double(state.iterations()));
     state.counters["presented/frame"] =
         benchmark::Counter(double(bar->presents - presentedBefore) / double(state.iterations()));
 }
