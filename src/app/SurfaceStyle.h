@@ -15,6 +15,8 @@ struct LookTuning {
     RenderStyle::Mirror mirror;
     RenderStyle::Ring ring;
     RenderStyle::Bloom bloom;
+
+    friend bool operator==(const LookTuning&, const LookTuning&) = default;
 };
 
 // Where a surface draws: the menu-bar item, compact when the setting or the

@@ -7,6 +7,7 @@
 #include "FakePresenterFactory.h"
 #include "FrameRest.h"
 #include "FrameState.h"
+#include "FreshWorld.h"
 #include "LineRenderer.h"
 #include "LogCapture.h"
 #include "MacNotchPresenter.h"
@@ -17,7 +18,6 @@
 #include "SurfaceStyle.h"
 #include "TestFrames.h"
 #include "appkit/AppKitModel.h"
-#include "coreaudio/HardwareModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,21 +35,6 @@ namespace {
 
 class FrameLoop : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        ak::AppKitModel::reset();
-        ak::ApplicationModel::setTerminateHandler([] {});
-        MacNotchPresenter::setFakeNotch(false);
-        coreaudio::HardwareModel::shared().reset();
-    }
-    void TearDown() override
-    {
-        MacNotchPresenter::setFakeNotch(false);
-        ak::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-        QSettings().clear();
-    }
 
     // Starts app on the fake surfaces: a menu-bar run, or with options.fakeNotch
     // a notch-panel run. Its one surface, or null when it made none.
@@ -70,6 +55,7 @@ protected:
         tick(surface);
     }
 
+    test::FreshWorld world;
     test::LogCapture log;
     App::Options options;
     test::TestFrames frames;          // what the frame loop reads

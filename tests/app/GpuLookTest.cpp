@@ -3,13 +3,12 @@
 #include "App.h"
 #include "BarRenderer.h"
 #include "FakePresenterFactory.h"
+#include "FreshWorld.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "StrandRenderer.h"
 #include "SurfaceStyle.h"
 #include "TestFrames.h"
-#include "appkit/AppKitModel.h"
-#include "coreaudio/HardwareModel.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -24,19 +23,6 @@ const QString noGpuWarning = QStringLiteral("quilvaron: no GPU available for the
 
 class GpuLook : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        appkit::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-    }
-    void TearDown() override
-    {
-        appkit::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-        QSettings().clear();
-    }
-
     // Pixels with any light in them.
     static int litPixels(const QImage& image)
     {
@@ -66,6 +52,7 @@ protected:
         Settings(nullptr, QStringLiteral("quilvaron")).setBloom(look, bloom);
     }
 
+    test::FreshWorld world;
     App::Options options;
     test::TestFrames frames; // what the frame loop reads
 };

@@ -1,6 +1,7 @@
 #include "App.h"
 #include "Eventually.h"
 #include "FakePresenterFactory.h"
+#include "FreshWorld.h"
 #include "RecordingPresenterFactory.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
@@ -29,22 +30,6 @@ const QString unreachableWarning = QStringLiteral(
 // settings of the test's own.
 class SurfaceReview : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        ak::AppKitModel::reset();
-        ak::ApplicationModel::setTerminateHandler([] {});
-        MacNotchPresenter::setFakeNotch(false);
-        coreaudio::HardwareModel::shared().reset();
-    }
-    void TearDown() override
-    {
-        MacNotchPresenter::setFakeNotch(false);
-        ak::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-        QSettings().clear();
-    }
-
     static void useScreen(bool notched)
     {
         ak::ScreenSpec screen;
@@ -77,6 +62,7 @@ protected:
         return app.start() ? fakes.bar() : nullptr;
     }
 
+    test::FreshWorld world;
     test::LogCapture log;
     App::Options options;
     test::TestFrames frames;                    // what the frame loop reads

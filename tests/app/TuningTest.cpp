@@ -4,14 +4,12 @@
 #include "DebugHud.h"
 #include "Eventually.h"
 #include "FakePresenterFactory.h"
-#include "MacNotchPresenter.h"
+#include "FreshWorld.h"
 #include "MagnifiedPreview.h"
 #include "PanelDriver.h"
 #include "TestFrames.h"
 #include "TopLevelWindows.h"
 #include "VisualiserControls.h"
-#include "appkit/AppKitModel.h"
-#include "coreaudio/HardwareModel.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -44,21 +42,6 @@ int settingsWindowsOpen()
 
 class Tuning : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        appkit::AppKitModel::reset();
-        MacNotchPresenter::setFakeNotch(false);
-        coreaudio::HardwareModel::shared().reset();
-    }
-    void TearDown() override
-    {
-        app.reset();
-        MacNotchPresenter::setFakeNotch(false);
-        appkit::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-        QSettings().clear();
-    }
 
     // A run with the diagnostics window on a fake status item (with
     // options.fakeNotch a fake notch panel) and, unless told otherwise, the
@@ -95,6 +78,7 @@ protected:
                 app->ringParameters(), app->bloomFor(look)};
     }
 
+    test::FreshWorld world;
     App::Options options;
     test::TestFrames frames; // what the frame loop reads
     test::FakePresenterFactory fakes; // the surfaces
