@@ -10,6 +10,7 @@
 #include "MacNotchPresenter.h"
 #include "QtPrinters.h"
 #include "TestFrames.h"
+#include "appkit/AppKit.h"
 #include "appkit/AppKitModel.h"
 #include "coreaudio/HardwareModel.h"
 #include "services/LoginItemModel.h"
@@ -553,5 +554,75 @@ TEST_F(MenuActionTest, TheMenuIsRebuiltOnEveryOccasionAndThePanelGetsTheDevices)
             EXPECT_TRUE(surface->deviceLists.isEmpty());
         }
         EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: could not start input capture"), 0);
+    }
+}
+
+namespace {
+
+// The row of a native menu (or of its submenus) that carries this action id.
+std::shared_ptr<ak::NSMenuItem> rowWithId(const std::shared_ptr<ak::NSMenu>& menu, const QString& id)
+{
+    for (const auto& item : menu->itemArray()) {
+        const auto represented = std::dynamic_pointer_cast<ak::NSString>(item->representedObject());
+        if (represented && represented->toQString() == id)
+            return item;
+        if (item->submenu())
+            if (auto inner = rowWithId(item->submenu(), id))
+                return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// As a user does it: a click on the status item in the menu bar opens its
+// menu, and the row chosen there takes effect.
+TEST_F(MenuActionTest, RowsChosenInTheStatusItemsMenuTakeEffect)
+{
+    ak::ScreenSpec screen;
+    screen.frame = ak::NSMakeRect(0, 0, 1512, 982);
+    ak::ScreenModel::setScreens({screen});
+    App app(options, nullptr, &frames);
+    ASSERT_TRUE(app.start());
+    const auto items = ak::NSStatusBar::systemStatusBar()->items();
+    ASSERT_EQ(items.size(), 1u);
+    const std::shared_ptr<ak::NSStatusItem> item = items.front();
+    ASSERT_FALSE(item->button()->subviews().empty());
+    const std::shared_ptr<ak::NSView> view = item->button()->subviews().front();
+
+    QString wanted;
+    int opened = 0;
+    ak::EventModel::setMenuTracker([&](const std::shared_ptr<ak::NSMenu>& menu) {
+        ++opened;
+        return rowWithId(menu, wanted);
+    });
+    const auto choose = [&](const QString& id) {
+        wanted = id;
+        ak::EventModel::click(view);
+    };
+
+    const double bars = item->length();
+    choose(QStringLiteral("gradient:ember"));
+    EXPECT_EQ(app.settingsStore().gradientId(), "ember");
+    choose(QStringLiteral("toggle-compact"));
+    EXPECT_TRUE(app.settingsStore().compact());
+    EXPECT_LT(item->length(), bars) << "half the bars";
+    choose(QStringLiteral("viz:ring"));
+    EXPECT_EQ(app.settingsStore().vizStyle(), "ring");
+    EXPECT_DOUBLE_EQ(item->length(), ak::MenuBarModel::thickness()) << "the ring is as wide as the bar is high";
+    EXPECT_EQ(opened, 3);
+
+    // The next opening shows the state: the rows just chosen carry check marks.
+    std::shared_ptr<ak::NSMenu> shown;
+    ak::EventModel::setMenuTracker([&](const std::shared_ptr<ak::NSMenu>& menu) {
+        shown = menu;
+        return nullptr;
+    });
+    ak::EventModel::click(view);
+    ASSERT_NE(shown, nullptr);
+    for (const char* id : {"gradient:ember", "viz:ring", "toggle-compact"}) {
+        const auto row = rowWithId(shown, QString::fromLatin1(id));
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->state(), ak::NSControlStateValueOn) << id;
     }
 }
