@@ -1,21 +1,22 @@
-// One whole frame of the windowed surface: read the newest frame, draw the
-// bars into the next image and hand it over, as the 16 ms timer does.
+// One whole frame of the status item: its clock asks for a frame, and the
+// controller reads the newest frame, draws the bars into the next image and
+// hands it over.
 #include "AllocationCount.h"
 #include "App.h"
+#include "FakePresenterFactory.h"
 #include "HeldFrame.h"
 
+#include "coreaudio/HardwareModel.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 
-namespace quilvaron {
+namespace {
 
 // A moving frame, new on every call of nextFrame.
-class MovingFrames : public HeldFrame {
+class MovingFrames : public quilvaron::HeldFrame {
 public:
     void nextFrame()
     {
@@ -28,37 +29,34 @@ public:
     }
 };
 
-class AppTestAccess {
-public:
-    explicit AppTestAccess(App& app)
-        : app(app)
-    {
-        app.startWindowedSurface();
-    }
-
-    void frameDue() { app.onFrameDue(*app.surfaces.front()); }
-
-private:
-    App& app;
-};
-
-} // namespace quilvaron
-
-static void BM_WindowedFrame(benchmark::State& state)
+void BM_StatusItemFrame(benchmark::State& state)
 {
-    quilvaron::MovingFrames frames;
-    quilvaron::App app(quilvaron::App::Options{}, nullptr, &frames);
-    quilvaron::AppTestAccess access(app);
+    quilvaron::coreaudio::HardwareModel::shared().reset(); // nothing to capture
+    MovingFrames frames;
+    quilvaron::test::FakePresenterFactory surfaces;
+    surfaces.setUp = [](quilvaron::test::FakePresenter& p) { p.keepEveryImage = false; };
+    quilvaron::App app(quilvaron::App::Options{}, nullptr, &frames, &surfaces);
+    quilvaron::test::FakePresenter* bar = app.start() ? surfaces.bar() : nullptr;
+    if (!bar) {
+        state.SkipWithError("no status item");
+        return;
+    }
     for (int i = 0; i < 10; ++i) { // warm the caches and the images
         frames.nextFrame();
-        access.frameDue();
+        Q_EMIT bar->frameDue();
     }
-    const long long before = quilvaron::bench::allocationCount();
+    const int presentedBefore = bar->presents;
+    // The frame loop runs on this thread; the capture and analysis threads go on beside it.
+    const long long before = quilvaron::bench::allocationCountOnThisThread();
     for (auto _ : state) {
         frames.nextFrame();
-        access.frameDue();
+        Q_EMIT bar->frameDue();
     }
     state.counters["allocations/frame"] =
-        benchmark::Counter(double(quilvaron::bench::allocationCount() - before) / double(state.iterations()));
+        benchmark::Counter(double(quilvaron::bench::allocationCountOnThisThread() - before) / double(state.iterations()));
+    state.counters["presented/frame"] =
+        benchmark::Counter(double(bar->presents - presentedBefore) / double(state.iterations()));
 }
-BENCHMARK(BM_WindowedFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusItemFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

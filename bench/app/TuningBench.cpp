@@ -1,20 +1,20 @@
 // One step of a tuning slider with the settings window and the diagnostics
 // window both open, on the bars look: from the slider's value change to the
-// redrawn image of every surface (the windowed surface, which feeds the
-// diagnostics window's preview, and the menu-bar item), saving included.
+// redrawn image of the menu-bar item (which feeds the diagnostics window's
+// preview), saving included.
 #include "App.h"
-#include "BarPresenter.h"
-#include "DebugHud.h"
 #include "HeldFrame.h"
+#include "TopLevelWindows.h"
 #include "VisualiserControls.h"
 
+#include "coreaudio/HardwareModel.h"
+#include "quartz/QuartzModel.h"
+
 #include <QApplication>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -35,27 +35,6 @@ public:
             frame.peaks[i] = std::min(1.0f, frame.levels[i] + 0.2f);
         }
     }
-};
-
-class AppTestAccess {
-public:
-    explicit AppTestAccess(App& app)
-        : app(app)
-    {
-        app.startWindowedSurface();
-        app.addSurface(BarPresenter::create(&app), false);
-        app.openDiagnosticsWindow();
-        app.showSettings();
-    }
-
-    QWidget* settingsWindow() const { return app.settingsWindow.get(); }
-    VisualiserControls* settingsPanel() const { return app.settingsControls; }
-    DebugHud* hud() const { return app.hud.get(); }
-    std::uint32_t lastFrameDrawn(size_t i) const { return app.surfaces.at(i)->lastFrame; }
-    size_t surfaceCount() const { return app.surfaces.size(); }
-
-private:
-    App& app;
 };
 
 } // namespace quilvaron
@@ -89,31 +68,38 @@ QSlider* sliderOfRow(QWidget* panel, const QString& group, const QString& label)
 // Steps the glow's threshold back and forth by one slider step.
 void runSliderSteps(benchmark::State& state, bool repaintWindows)
 {
+    quilvaron::coreaudio::HardwareModel::shared().reset(); // nothing to capture
     quilvaron::StillFrame frames;
-    quilvaron::App app(quilvaron::App::Options{}, nullptr, &frames);
-    quilvaron::AppTestAccess access(app);
-    if (!waitExposed(access.settingsWindow()) || !waitExposed(access.hud())) {
+    quilvaron::App::Options options;
+    options.hud = true; // the menu-bar item and the diagnostics window
+    quilvaron::App app(options, nullptr, &frames);
+    if (!app.start()) {
+        state.SkipWithError("no status item");
+        return;
+    }
+    app.showSettings();
+    QWidget* settingsWindow = quilvaron::test::settingsWindow();
+    QWidget* hud = quilvaron::test::diagnosticsWindow();
+    if (!settingsWindow || !hud || !waitExposed(settingsWindow) || !waitExposed(hud)) {
         state.SkipWithError("the windows did not appear");
         return;
     }
-    QSlider* slider = sliderOfRow(access.settingsPanel(), QStringLiteral("Glow"), QStringLiteral("Threshold"));
-    if (!slider || access.surfaceCount() != 2) {
-        state.SkipWithError("no threshold slider or not two surfaces");
+    QSlider* slider = sliderOfRow(quilvaron::test::settingsPanel(), QStringLiteral("Glow"), QStringLiteral("Threshold"));
+    if (!slider) {
+        state.SkipWithError("no threshold slider");
         return;
     }
     const int start = slider->value();
     QCoreApplication::processEvents();
 
-    long long redraws = 0;
+    // Every redraw hands the status item a new image to show.
+    const int imagesBefore = quilvaron::quartz::QuartzModel::createdImages();
     for (auto _ : state) {
         slider->setValue(slider->value() == start ? start + 1 : start);
-        // Every surface is redrawn before the step returns: the redraw marks
-        // its frame as the current one again.
-        for (size_t i = 0; i < access.surfaceCount(); ++i)
-            redraws += access.lastFrameDrawn(i) == 1 ? 1 : 0;
         if (repaintWindows)
             QCoreApplication::processEvents();
     }
+    const int redraws = quilvaron::quartz::QuartzModel::createdImages() - imagesBefore;
     state.counters["redraws/step"] = benchmark::Counter(double(redraws) / double(state.iterations()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BarPresenter.h"
+#include "FrameRest.h"
 #include "GpuPost.h"
 #include "PresenterFactory.h"
 #include "RenderStyle.h"
@@ -80,8 +81,6 @@ public:
     static std::unique_ptr<Visualiser> makeVisualiser(const QString& id);
     // The look of this run: the command line's, else the saved one.
     QString activeVizId() const;
-    // Nothing moves: no presence, and no level or peak above 0.001.
-    bool frameIsAtRest(const FrameState& frame) const;
 
     // Opens the settings window with its tuning panel (made on first use),
     // and brings it to the front.
@@ -119,8 +118,6 @@ private Q_SLOTS:
     void onAudioBecameSilent();
 
 private:
-    friend class AppTestAccess;
-
     // One drawing target: a surface (none for the windowed surface), how it
     // is drawn, and the two images it is drawn into alternately.
     struct Surface {
@@ -132,7 +129,7 @@ private:
         double heightPt = 22.0;
         double devicePixelRatio = 2.0;
         std::uint32_t lastFrame = 0;
-        std::int32_t quietFrames = 0;
+        RestCount rest;
         bool isPanel = false;
     };
 

@@ -10,11 +10,10 @@
 #include "ImageFile.h"
 #include "LineRenderer.h"
 #include "MirrorRenderer.h"
-#include "NotchBarLayout.h"
-#include "Palette.h"
 #include "RidgeRenderer.h"
 #include "RingRenderer.h"
 #include "StrandRenderer.h"
+#include "SurfaceStyle.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -49,18 +48,6 @@ std::unique_ptr<Visualiser> App::makeVisualiser(const QString& id)
 QString App::activeVizId() const
 {
     return options.viz.isEmpty() ? settings.vizStyle() : options.viz;
-}
-
-bool App::frameIsAtRest(const FrameState& frame) const
-{
-    if (frame.presence > 0.0f)
-        return false;
-    const int bands = std::clamp(frame.bandCount, 0, FrameState::MaxBands);
-    for (int i = 0; i < bands; ++i) {
-        if (frame.levels[i] > 0.001f || frame.peaks[i] > 0.001f)
-            return false;
-    }
-    return true;
 }
 
 bool App::latestFrame(FrameState& out) const
@@ -117,28 +104,19 @@ void App::onGeometryChanged(Surface& surface)
 
 void App::rebuildStyle(Surface& surface)
 {
-    RenderStyle& style = surface.style;
-    style = RenderStyle();
-    style.ridge = ridge;
-    style.strands = strands;
-    style.lines = lines;
-    style.mirror = mirror;
-    style.ring = ring;
-    style.bloom = bloomFor(activeVizId());
-
+    const LookTuning tuning{strands, ridge, lines, mirror, ring, bloomFor(activeVizId())};
+    SurfaceShape shape;
     auto* panel = surface.isPanel ? qobject_cast<PanelPresenter*>(surface.presenter.get()) : nullptr;
     if (panel) {
-        layOutNotchBars(style, panel->availableWidthPt(), panel->isExpanded());
+        shape.isPanel = true;
+        shape.availableWidthPt = panel->availableWidthPt();
+        shape.expanded = panel->isExpanded();
     } else {
-        const bool compact = settings.compact() || (surface.presenter && surface.presenter->prefersCompact());
-        style.barCount = compact ? 14 : 28;
+        shape.compact = settings.compact() || (surface.presenter && surface.presenter->prefersCompact());
     }
-
     const QColor text = QGuiApplication::palette().color(QPalette::Current, QPalette::WindowText);
-    Palette::applyTo(style, options.gradient.isEmpty() ? settings.gradientId() : options.gradient, text);
-    style.idleOpacity = double(0.35f);
-    if (surface.isPanel)
-        style.dropShadow = false;
+    surface.style =
+        surfaceStyle(tuning, shape, options.gradient.isEmpty() ? settings.gradientId() : options.gradient, text);
 }
 
 void App::ensureBuffers(Surface& surface)
@@ -165,13 +143,10 @@ void App::onFrameDue(Surface& surface)
         return;
     surface.lastFrame = frame.frameIndex;
 
-    if (!frameIsAtRest(frame)) {
-        surface.quietFrames = 0;
-    } else if (++surface.quietFrames >= 5 && surface.presenter) {
+    if (surface.rest.note(frameIsAtRest(frame)) && surface.presenter) {
         // The picture has come to rest: let the clock sleep until audio
         // becomes active again. This frame is still drawn.
         surface.presenter->stopClock();
-        surface.quietFrames = 0;
         if (surface.isPanel)
             setNotchTabVisible(false);
     }

@@ -4,12 +4,12 @@
 // notch), the menu that opens is read from the screen's own menu windows,
 // and rows are chosen with the pointer.
 #include "App.h"
-#include "AppTestAccess.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "MacNotchPresenter.h"
 #include "QtPrinters.h"
 #include "TestEnvironment.h"
+#include "WatchedPresenterFactory.h"
 #include "appkit/AppKitModel.h"
 #include "coreaudio/DevelopmentWorld.h"
 #include "coreaudio/HardwareModel.h"
@@ -159,6 +159,7 @@ void closeMenus()
 // What one opening of the menu showed, and where.
 struct Opened {
     QStringList rows;
+    QStringList modelRows; // of the menu the surface was handed for this opening
     QRect frame;
     QStringList appearanceRows;
     QRect appearanceFrame;
@@ -170,9 +171,11 @@ struct Opened {
 // Clicks at a point of the screen, in the window that is there, and once the
 // menu has popped up opens "Appearance" and chooses the row titled choice in
 // it. Returns when the menu has closed. drawnFrame tells the index of the
-// frame last drawn, to see that drawing goes on while the menu is open.
+// frame last drawn, to see that drawing goes on while the menu is open;
+// handedOver the menu the surface was last handed.
 Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QString& choice,
-                      const std::function<quint32()>& drawnFrame)
+                      const std::function<quint32()>& drawnFrame,
+                      const std::function<QList<MenuItem>()>& handedOver)
 {
     Opened seen;
     QWindow* window = QGuiApplication::topLevelAt(global);
@@ -191,6 +194,7 @@ Opened clickAndChoose(const QPoint& global, Qt::MouseButton button, const QStrin
         watch.stop();
         const quint32 frameAtOpening = drawnFrame();
         seen.rows = shownRows(*menu);
+        seen.modelRows = modelRows(handedOver());
         seen.frame = menu->geometry();
         QAction* appearance = rowTitled(*menu, QStringLiteral("Appearance"));
         if (!appearance || !appearance->menu())
@@ -259,34 +263,34 @@ protected:
     }
 
     App::Options options;
+    test::WatchedPresenterFactory surfaces; // the macOS surfaces, watched
 };
 
 } // namespace
 
 TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
 {
-    App app(options);
-    AppTestAccess access(app);
+    App app(options, nullptr, nullptr, &surfaces);
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(access.hasBarSurface());
+    test::WatchedBar* bar = surfaces.bar();
+    ASSERT_NE(bar, nullptr);
     const QRect strip(0, 0, screenShot().width(), kStripHeight);
     const Colours playing = waitForAnimation(strip, [](const Colours& c) { return c.count > 50; });
     ASSERT_GT(playing.count, 50) << "the animation shows in the strip";
     EXPECT_LT(playing.warm, playing.count / 10) << "the signature preset is cool";
-    const Visualiser* lookBefore = access.surface().visualiser.get();
-    const QList<MenuItem> model = access.menu();
-
-    const auto drawn = [&access] { return access.surface().lastFrame; };
-    const Opened first = clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"), drawn);
+    const auto drawn = [bar] { return quint32(bar->presents); };
+    const auto handedOver = [bar] { return bar->menu; };
+    const Opened first =
+        clickAndChoose(playing.bounds.center(), Qt::LeftButton, QStringLiteral("Ember"), drawn, handedOver);
 
     // What the user saw.
-    EXPECT_EQ(first.rows, modelRows(model));
+    EXPECT_EQ(first.rows, first.modelRows);
     EXPECT_EQ(first.rows.front(), "Source   All system audio >");
     const bool microphone = app.audioControllerObject()->source()->inputEnabled();
     EXPECT_TRUE(first.rows.contains(microphone ? "Include microphone input *" : "Include microphone input"));
     EXPECT_TRUE(first.rows.contains("Show Welcome at Startup *"));
     EXPECT_EQ(first.rows.back(), "Quit quilvaron");
-    EXPECT_EQ(first.appearanceRows, modelRows(childrenOf(model, "Appearance")));
+    EXPECT_EQ(first.appearanceRows, modelRows(childrenOf(bar->menu, "Appearance")));
     EXPECT_TRUE(first.appearanceRows.contains("Signature *"));
     EXPECT_TRUE(first.appearanceRows.contains("Bars *"));
     EXPECT_TRUE(first.appearanceRows.contains("Ring"));
@@ -318,11 +322,12 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
     // The next opening shows the new state; choosing "Ring" changes the look:
     // it is saved, and the status item draws the ring, a square picture
     // instead of the wide row of bars.
-    const Opened second = clickAndChoose(ember.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"), drawn);
+    const Opened second =
+        clickAndChoose(ember.bounds.center(), Qt::LeftButton, QStringLiteral("Ring"), drawn, handedOver);
     EXPECT_TRUE(second.appearanceRows.contains("Ember *"));
     EXPECT_FALSE(second.appearanceRows.contains("Signature *"));
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "ring");
-    EXPECT_NE(access.surface().visualiser.get(), lookBefore);
+    EXPECT_DOUBLE_EQ(bar->widthPt, bar->heightPt()) << "laid out for the ring";
     const Colours ring = waitForAnimation(strip, [&](const Colours& c) {
         return c.count > 15 && c.bounds.width() < playing.bounds.width() / 2;
     });
@@ -334,28 +339,27 @@ TEST_F(DesktopMenu, TheStatusItemsMenuOpensBelowTheStripAndChangesTheLook)
 TEST_F(DesktopMenu, TheNotchPanelsMenuOpensFromItsBottomEdgeAndChangesTheLook)
 {
     options.fakeNotch = true;
-    App app(options);
-    AppTestAccess access(app);
+    App app(options, nullptr, nullptr, &surfaces);
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(access.hasNotchSurface());
+    test::WatchedPanel* panel = surfaces.panel();
+    ASSERT_NE(panel, nullptr);
     const int centre = screenShot().width() / 2;
     const QRect top(centre - 200, 0, 400, 120);
     const Colours playing = waitForAnimation(top, [](const Colours& c) { return c.count > 50; });
     ASSERT_GT(playing.count, 50) << "the animation shows in the panel";
-    const Visualiser* lookBefore = access.surface().visualiser.get();
-
-    const Opened opened = clickAndChoose(playing.bounds.center(), Qt::RightButton, QStringLiteral("Ring"),
-                                         [&access] { return access.surface().lastFrame; });
+    const Opened opened =
+        clickAndChoose(playing.bounds.center(), Qt::RightButton, QStringLiteral("Ring"),
+                       [panel] { return quint32(panel->presents); }, [panel] { return panel->menu; });
     EXPECT_GT(opened.framesDrawnWhileOpen, 2) << "the panel goes on drawing while its menu is open";
 
-    EXPECT_EQ(opened.rows, modelRows(access.menu()));
+    EXPECT_EQ(opened.rows, opened.modelRows);
     EXPECT_TRUE(opened.appearanceRows.contains("Draw in the notch *"));
     EXPECT_TRUE(opened.appearanceRows.contains("Hide notch panel when silent *"));
     ASSERT_FALSE(opened.frame.isNull());
     EXPECT_NEAR(opened.frame.left(), centre, 120) << "from the middle of the panel";
     EXPECT_GE(opened.frame.top(), kStripHeight);
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "ring");
-    EXPECT_NE(access.surface().visualiser.get(), lookBefore);
+    EXPECT_DOUBLE_EQ(panel->widthPt, panel->heightPt()) << "laid out for the ring, which is square";
     EXPECT_GT(waitForAnimation(top, [](const Colours& c) { return c.count > 15; }).count, 15)
         << "the panel goes on drawing";
 }

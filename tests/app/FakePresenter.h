@@ -29,9 +29,18 @@ public:
         this->widthPt = widthPt;
         ++widthCalls;
     }
-    void present(const QImage& image) override { presented.append(image); }
+    void present(const QImage& image) override
+    {
+        ++presents;
+        presentedKeys.append(image.cacheKey());
+        if (keepEveryImage || presented.isEmpty())
+            presented.append(image);
+        else
+            presented.back() = image;
+    }
     bool prefersCompact() const override { return compact; }
     bool isVisibleOnScreen() const override { return visible; }
+    bool isObscured() const override { return obscured; }
     void setPreferredFps(int fps) override { this->fps = fps; }
     void startClock() override
     {
@@ -61,8 +70,12 @@ public:
     double dpr = 2.0;
     bool compact = false;
     bool visible = true;
+    bool obscured = false;
     double available = 157.0;
     bool expanded = false;
+
+    // Off: only the newest presented image is kept (for long runs).
+    bool keepEveryImage = true;
 
     // What the controller did.
     bool installed = false;
@@ -76,6 +89,8 @@ public:
     int widthCalls = 0;
     QList<QList<AudioDevice>> deviceLists;
     QStringList deviceUids;
+    int presents = 0;
+    QList<qint64> presentedKeys; // each image's cache key when it was handed over
     QList<QImage> presented;
     QList<bool> tabCalls;
     QList<QList<MenuItem>> menus;

@@ -1,14 +1,17 @@
 // The GPU side of the frame loop: the strands look where a device exists,
 // the bars where none does or once it fails, and the active look's bloom.
 #include "App.h"
-#include "AppTestAccess.h"
-#include "TestFrames.h"
 #include "BarRenderer.h"
-#include "FakePresenter.h"
+#include "FakePresenterFactory.h"
+#include "FreshWorld.h"
 #include "GpuTestSupport.h"
 #include "LogCapture.h"
 #include "StrandRenderer.h"
+#include "SurfaceStyle.h"
+#include "TestFrames.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -20,9 +23,6 @@ const QString noGpuWarning = QStringLiteral("quilvaron: no GPU available for the
 
 class GpuLook : public ::testing::Test {
 protected:
-    void SetUp() override { QSettings().clear(); }
-    void TearDown() override { QSettings().clear(); }
-
     // Pixels with any light in them.
     static int litPixels(const QImage& image)
     {
@@ -33,16 +33,26 @@ protected:
         return lit;
     }
 
-    // The first frame the surface presents for the run's options.
+    // The first frame the status item presents in a run with the run's options.
     QImage firstFrame()
     {
-        App app(options, nullptr, &frames);
-        AppTestAccess access(app);
+        test::FakePresenterFactory fakes;
+        App app(options, nullptr, &frames, &fakes);
+        frames.frame = FrameState();
         frames.publish(0.4f, 1.0f);
-        test::FakePresenter* bar = access.add(false);
-        return bar && !bar->presented.isEmpty() ? bar->presented.front() : QImage();
+        if (!app.start() || !fakes.bar() || fakes.bar()->presented.isEmpty())
+            return {};
+        return fakes.bar()->presented.front().copy();
     }
 
+    static void saveBloom(const QString& look, bool enabled)
+    {
+        RenderStyle::Bloom bloom = App::defaultBloomFor(look);
+        bloom.enabled = enabled;
+        Settings(nullptr, QStringLiteral("quilvaron")).setBloom(look, bloom);
+    }
+
+    test::FreshWorld world;
     App::Options options;
     test::TestFrames frames; // what the frame loop reads
 };
@@ -67,20 +77,37 @@ TEST_F(GpuLook, StrandsAreDrawnOnTheGpuWhereThereIsOneElseAsBarsWithAWarningEach
     EXPECT_NE(dynamic_cast<BarRenderer*>(App::makeVisualiser(QStringLiteral("Strands")).get()), nullptr);
 }
 
-TEST_F(GpuLook, EachSurfaceDrawsWithTheActiveLooksBloom)
+TEST_F(GpuLook, TheActiveLooksBloomIsTheOneInUse)
 {
     options.viz = QStringLiteral("ring");
     {
         App app(options, nullptr, &frames);
-        AppTestAccess access(app);
-        access.add(false);
-        EXPECT_TRUE(access.surface().style.bloom.enabled) << "on by default for ring";
+        EXPECT_TRUE(app.bloomFor(app.activeVizId()).enabled) << "on by default for ring";
     }
     options.viz = QStringLiteral("bars");
     App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    access.add(false);
-    EXPECT_FALSE(access.surface().style.bloom.enabled) << "off by default for bars";
+    EXPECT_FALSE(app.bloomFor(app.activeVizId()).enabled) << "off by default for bars";
+}
+
+// What the surface draws shows which bloom it uses: the same picture with
+// the bloom switched off draws differently where it was on.
+TEST_F(GpuLook, EachSurfaceDrawsWithTheActiveLooksBloom)
+{
+    QUILVARON_REQUIRE_GPU();
+    const struct {
+        const char* look;
+        bool glowsByDefault;
+    } cases[] = {{"ring", true}, {"bars", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        QSettings().clear();
+        options.viz = QString::fromLatin1(c.look);
+        const QImage byDefault = firstFrame();
+        saveBloom(options.viz, false);
+        const QImage withoutBloom = firstFrame();
+        ASSERT_FALSE(byDefault.isNull());
+        EXPECT_EQ(byDefault != withoutBloom, c.glowsByDefault);
+    }
 }
 
 TEST_F(GpuLook, TheBloomGlowsAroundWhatTheLookDrew)
@@ -88,9 +115,7 @@ TEST_F(GpuLook, TheBloomGlowsAroundWhatTheLookDrew)
     QUILVARON_REQUIRE_GPU();
     const QImage plain = firstFrame();
 
-    RenderStyle::Bloom bloom = App::defaultBloomFor(QStringLiteral("bars"));
-    bloom.enabled = true;
-    Settings(nullptr, QStringLiteral("quilvaron")).setBloom(QStringLiteral("bars"), bloom);
+    saveBloom(QStringLiteral("bars"), true);
     const QImage glowing = firstFrame();
 
     ASSERT_EQ(glowing.size(), plain.size());
@@ -106,24 +131,40 @@ TEST_F(GpuLook, AStrandsLookThatFailsGivesWayToBarsForThatSurface)
     const test::LogCapture log;
     const test::ShaderPacksRemoved removed;
 
-    App app(options, nullptr, &frames);
-    AppTestAccess access(app);
-    frames.publish(0.4f, 1.0f);
-    test::FakePresenter* bar = access.add(false);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_NE(dynamic_cast<BarRenderer*>(access.surface().visualiser.get()), nullptr);
+    const QImage first = firstFrame();
+    ASSERT_FALSE(first.isNull());
     EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("quilvaron: strand shaders missing; falling back")), 1);
     EXPECT_EQ(log.count(QtWarningMsg, noGpuWarning), 1);
 
-    // The frame that found the failure already shows the bars.
+    // The frame that found the failure already shows the bars, drawn in the
+    // surface's style for the strands look.
+    LookTuning tuning;
+    tuning.bloom = App::defaultBloomFor(QStringLiteral("strands"));
+    const RenderStyle style =
+        surfaceStyle(tuning, {}, Settings(nullptr, QStringLiteral("quilvaron")).gradientId(),
+                     QGuiApplication::palette().color(QPalette::Current, QPalette::WindowText));
     BarRenderer bars;
-    QImage expected(bar->presented.front().size(), QImage::Format_ARGB32_Premultiplied);
-    bars.render(frames.frame, access.surface().style, access.surface().heightPt, access.surface().devicePixelRatio,
-                expected);
-    EXPECT_EQ(bar->presented.front(), expected);
+    QImage expected(first.size(), QImage::Format_ARGB32_Premultiplied);
+    bars.render(frames.frame, style, 22.0, 2.0, expected);
+    EXPECT_EQ(first, expected);
+}
 
+TEST_F(GpuLook, AFailedStrandsLookIsReplacedOnceAndTheSurfaceDrawsOn)
+{
+    QUILVARON_REQUIRE_GPU();
+    options.viz = QStringLiteral("strands");
+    const test::LogCapture log;
+    const test::ShaderPacksRemoved removed;
+
+    test::FakePresenterFactory fakes;
+    App app(options, nullptr, &frames, &fakes);
+    frames.publish(0.4f, 1.0f);
+    ASSERT_TRUE(app.start());
+    test::FakePresenter* surface = fakes.bar();
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->presented.size(), 1);
     frames.publish(0.5f, 1.0f);
-    access.frameDue();
-    EXPECT_EQ(bar->presented.size(), 2);
+    Q_EMIT surface->frameDue();
+    EXPECT_EQ(surface->presented.size(), 2);
     EXPECT_EQ(log.count(QtWarningMsg, noGpuWarning), 1) << "said once";
 }

@@ -2,15 +2,15 @@
 // the settings, on the surfaces and in the system services, the ids it must
 // ignore, and the occasions on which the menu is rebuilt.
 #include "App.h"
-#include "AppTestAccess.h"
-#include "TestFrames.h"
-#include "FakePresenterFactory.h"
 #include "AudioController.h"
 #include "AudioSource.h"
 #include "Eventually.h"
+#include "FakePresenterFactory.h"
 #include "LogCapture.h"
-#include "Palette.h"
+#include "MacNotchPresenter.h"
 #include "QtPrinters.h"
+#include "TestFrames.h"
+#include "appkit/AppKit.h"
 #include "appkit/AppKitModel.h"
 #include "coreaudio/HardwareModel.h"
 #include "services/LoginItemModel.h"
@@ -87,6 +87,7 @@ protected:
         QSettings().clear();
         ak::AppKitModel::reset();
         ak::ApplicationModel::setTerminateHandler([this] { ++terminations; });
+        MacNotchPresenter::setFakeNotch(false);
         LoginItemModel::reset();
         model().reset();
         addOutput(QStringLiteral("SpeakersUID"), QStringLiteral("Speakers"), true);
@@ -96,6 +97,7 @@ protected:
     {
         model().reset();
         LoginItemModel::reset();
+        MacNotchPresenter::setFakeNotch(false);
         ak::AppKitModel::reset();
         QSettings().clear();
     }
@@ -114,6 +116,23 @@ protected:
     // Starts app, made with the fake surfaces, as a menu-bar run; its status item.
     FakePresenter* startOnFakeBar(App& app) { return app.start() ? fakes.bar() : nullptr; }
 
+    // Starts app, made with the fake surfaces with a fake notch (a notch-panel
+    // run) or without; its one surface.
+    FakePresenter* startOnFake(App& app, bool panelRun)
+    {
+        if (!app.start())
+            return nullptr;
+        return panelRun ? fakes.panel() : fakes.bar();
+    }
+
+    // Options for a run on the status item or on the notch panel.
+    App::Options runOptions(bool panelRun) const
+    {
+        App::Options run = options;
+        run.fakeNotch = panelRun;
+        return run;
+    }
+
     // The menu the status item is given when it is about to open.
     static QList<MenuItem> menuOf(FakePresenter& bar)
     {
@@ -128,29 +147,15 @@ protected:
     test::FakePresenterFactory fakes; // the surfaces, for the tests that pass it
 };
 
-// A status item and a notch panel, both with their clocks stopped.
-struct TwoSurfaces {
-    explicit TwoSurfaces(App& app)
-        : access(app)
-    {
-        bar = access.add(false);
-        panel = access.add(true);
-        for (FakePresenter* p : {bar, panel}) {
-            p->stopClock();
-            p->clockStarts = 0;
-            p->widthCalls = 0;
-            p->tabCalls.clear();
-            p->menus.clear();
-        }
-        looks = {access.surface(0).visualiser.get(), access.surface(1).visualiser.get()};
-    }
-    bool lookReplaced(size_t i) { return access.surface(i).visualiser.get() != looks[i]; }
-
-    AppTestAccess access;
-    FakePresenter* bar = nullptr;
-    FakePresenter* panel = nullptr;
-    std::array<const Visualiser*, 2> looks{};
-};
+// The surface's clock stopped, and what the controller did to it so far forgotten.
+void stopAndForget(FakePresenter& surface)
+{
+    surface.stopClock();
+    surface.clockStarts = 0;
+    surface.widthCalls = 0;
+    surface.tabCalls.clear();
+    surface.menus.clear();
+}
 
 } // namespace
 
@@ -160,79 +165,89 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
     const struct {
         const char* id;
         Stored settings;    // what the action saves
-        bool wakes;         // stopped clocks start, the panel shows its tab
-        bool newLooks;      // every surface gets a new visualiser and is laid out again
-        bool relaidOut;     // the surfaces are laid out again
-        bool menuRefreshed; // the action itself rebuilds the menu
+        bool wakes;         // a stopped clock starts, the panel shows its tab
+        bool drawsRing;     // the surface draws the ring look from then on (square)
+        bool relaidOut;     // the surface is laid out again
+        int menuRefreshes;  // the menus the action rebuilds
         Signal signal;
     } cases[] = {
-        {"source:HeadphonesUID", {{"audio/sourceDeviceUid", "HeadphonesUID"}}, true, false, false, false, NoSignal},
-        {"viz:ring", {{"appearance/visualiser", "ring"}}, true, true, true, false, NoSignal},
-        {"viz:", {{"appearance/visualiser", ""}}, true, true, true, false, NoSignal},
-        {"gradient:ember", {{"appearance/gradient", "ember"}}, true, false, false, false, NoSignal},
-        {"toggle-compact", {{"appearance/compact", true}}, true, false, true, false, NoSignal},
-        {"toggle-auto-hide", {{"notch/autoHide", false}}, true, false, false, false, NoSignal},
-        {"toggle-input", {{"audio/inputEnabled", false}}, true, false, false, false, NoSignal},
-        {"toggle-notch", {{"notch/usePanel", false}}, false, false, false, false, NoSignal},
-        // Its refresh follows from the setting's change signal, which start() wires.
-        {"toggle-welcome-at-startup", {{"app/welcomeAtStartup", false}}, false, false, false, false, NoSignal},
-        {"toggle-login", {}, false, false, false, true, LoginItem},
-        {"welcome", {}, false, false, false, false, Welcome},
-        {"show-splash", {}, false, false, false, false, Splash},
-        {"request-permission", {}, false, false, false, false, NoSignal},
-        {"restart", {}, false, false, false, false, NoSignal},
-        // Without the services start() makes: nothing but the refresh.
-        {"check-for-updates", {}, false, false, false, false, NoSignal},
-        {"toggle-analytics", {}, false, false, false, true, NoSignal},
+        {"source:HeadphonesUID", {{"audio/sourceDeviceUid", "HeadphonesUID"}}, true, false, false, 0, NoSignal},
+        {"viz:ring", {{"appearance/visualiser", "ring"}}, true, true, true, 0, NoSignal},
+        {"viz:", {{"appearance/visualiser", ""}}, true, false, true, 0, NoSignal},
+        {"gradient:ember", {{"appearance/gradient", "ember"}}, true, false, false, 0, NoSignal},
+        {"toggle-compact", {{"appearance/compact", true}}, true, false, true, 0, NoSignal},
+        {"toggle-auto-hide", {{"notch/autoHide", false}}, true, false, false, 0, NoSignal},
+        // Stored off already: start() found no microphone to open.
+        {"toggle-input", {}, true, false, false, 0, NoSignal},
+        // The wish is the opposite of what is shown (below: on is the default and
+        // is not written); the review follows on its timer.
+        {"toggle-notch", {}, false, false, false, 0, NoSignal},
+        // Its refresh follows from the setting's change signal.
+        {"toggle-welcome-at-startup", {{"app/welcomeAtStartup", false}}, false, false, false, 1, NoSignal},
+        {"toggle-login", {}, false, false, false, 1, LoginItem},
+        {"welcome", {}, false, false, false, 0, Welcome},
+        {"show-splash", {}, false, false, false, 0, Splash},
+        {"request-permission", {}, false, false, false, 0, NoSignal},
+        {"restart", {}, false, false, false, 0, NoSignal},
+        {"check-for-updates", {}, false, false, false, 0, NoSignal},
+        // Once by the action and once by the client's change signal.
+        {"toggle-analytics", {{"analyticsEnabled", false}}, false, false, false, 2, NoSignal},
         // Ignored: not an id. Matching is exact and case-sensitive.
-        {"", {}, false, false, false, false, NoSignal},
-        {"Quit", {}, false, false, false, false, NoSignal},
-        {"quit ", {}, false, false, false, false, NoSignal},
-        {"toggle", {}, false, false, false, false, NoSignal},
-        {"viz", {}, false, false, false, false, NoSignal},
-        {"Viz:ring", {}, false, false, false, false, NoSignal},
-        {"source", {}, false, false, false, false, NoSignal},
-        {"toggle-notch-panel", {}, false, false, false, false, NoSignal},
+        {"", {}, false, false, false, 0, NoSignal},
+        {"Quit", {}, false, false, false, 0, NoSignal},
+        {"quit ", {}, false, false, false, 0, NoSignal},
+        {"toggle", {}, false, false, false, 0, NoSignal},
+        {"viz", {}, false, false, false, 0, NoSignal},
+        {"Viz:ring", {}, false, false, false, 0, NoSignal},
+        {"source", {}, false, false, false, 0, NoSignal},
+        {"toggle-notch-panel", {}, false, false, false, 0, NoSignal},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        QSettings().clear();
-        App app(options, nullptr, &frames);
-        TwoSurfaces s(app);
-        QSignalSpy welcome(&app, &App::welcomeRequested);
-        QSignalSpy splash(&app, &App::splashRequested);
-        QSignalSpy login(&app, &App::loginItemToggled);
-        const Stored before = storedSettings();
-        const int warningsBefore = log.texts(QtWarningMsg).size();
+    for (const bool panelRun : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (panelRun ? "notch panel: " : "status item: ") << c.id);
+            QSettings().clear();
+            App app(runOptions(panelRun), nullptr, &frames, &fakes);
+            FakePresenter* surface = startOnFake(app, panelRun);
+            ASSERT_NE(surface, nullptr);
+            stopAndForget(*surface);
+            QSignalSpy welcome(&app, &App::welcomeRequested);
+            QSignalSpy splash(&app, &App::splashRequested);
+            QSignalSpy login(&app, &App::loginItemToggled);
+            const Stored before = storedSettings();
+            const int warningsBefore = log.texts(QtWarningMsg).size();
+            const bool toggleNotch = QLatin1String(c.id) == QLatin1String("toggle-notch");
 
-        s.access.menuAction(QString::fromUtf8(c.id));
+            Q_EMIT surface->menuActionTriggered(QString::fromUtf8(c.id));
 
-        EXPECT_EQ(describe(changes(before, storedSettings())), describe(c.settings));
-        for (FakePresenter* p : {s.bar, s.panel}) {
-            EXPECT_EQ(p->clockStarts, c.wakes ? 1 : 0);
-            EXPECT_EQ(p->running, c.wakes);
+            Stored saved = c.settings;
+            if (toggleNotch && panelRun)
+                saved = {{"notch/usePanel", false}};
+            EXPECT_EQ(describe(changes(before, storedSettings())), describe(saved));
+            EXPECT_EQ(surface->clockStarts, c.wakes ? 1 : 0);
+            EXPECT_EQ(surface->running, c.wakes);
+            if (!panelRun)
+                EXPECT_TRUE(surface->tabCalls.isEmpty());
+            else if (QLatin1String(c.id) == QLatin1String("toggle-auto-hide"))
+                EXPECT_EQ(surface->tabCalls, (QList<bool>{true, true})) << "shown, then shown again on waking";
+            else
+                EXPECT_EQ(surface->tabCalls, c.wakes ? QList<bool>{true} : QList<bool>{});
+            EXPECT_EQ(surface->widthPt == surface->height, c.drawsRing) << surface->widthPt;
+            EXPECT_EQ(surface->widthCalls > 0, c.relaidOut);
+            EXPECT_EQ(surface->menus.size(), c.menuRefreshes);
+            EXPECT_EQ(welcome.size(), c.signal == Welcome ? 1 : 0);
+            EXPECT_EQ(splash.size(), c.signal == Splash ? 1 : 0);
+            EXPECT_EQ(login.size(), c.signal == LoginItem ? 1 : 0);
+
+            const bool restart = QLatin1String(c.id) == QLatin1String("restart");
+            EXPECT_EQ(ak::WorkspaceModel::openedApplications().size(), restart ? 1 : 0);
+            EXPECT_EQ(ak::WorkspaceModel::openedURLs().size(),
+                      QLatin1String(c.id) == QLatin1String("request-permission") ? 1 : 0);
+            const bool warns = QLatin1String(c.id) == QLatin1String("toggle-input");
+            EXPECT_EQ(log.texts(QtWarningMsg).size() - warningsBefore, warns ? 1 : 0);
+            ak::AppKitModel::reset();
+            ak::ApplicationModel::setTerminateHandler([this] { ++terminations; });
+            LoginItemModel::reset();
         }
-        if (QLatin1String(c.id) == QLatin1String("toggle-auto-hide"))
-            EXPECT_EQ(s.panel->tabCalls, (QList<bool>{true, true})) << "shown, then shown again on waking";
-        else
-            EXPECT_EQ(s.panel->tabCalls, c.wakes ? QList<bool>{true} : QList<bool>{});
-        EXPECT_EQ(s.lookReplaced(0) && s.lookReplaced(1), c.newLooks);
-        EXPECT_EQ(s.lookReplaced(0) || s.lookReplaced(1), c.newLooks);
-        EXPECT_EQ(s.bar->widthCalls > 0, c.relaidOut);
-        EXPECT_EQ(s.bar->menus.size(), c.menuRefreshed ? 1 : 0);
-        EXPECT_EQ(welcome.size(), c.signal == Welcome ? 1 : 0);
-        EXPECT_EQ(splash.size(), c.signal == Splash ? 1 : 0);
-        EXPECT_EQ(login.size(), c.signal == LoginItem ? 1 : 0);
-
-        const bool restart = QLatin1String(c.id) == QLatin1String("restart");
-        EXPECT_EQ(ak::WorkspaceModel::openedApplications().size(), restart ? 1 : 0);
-        EXPECT_EQ(ak::WorkspaceModel::openedURLs().size(),
-                  QLatin1String(c.id) == QLatin1String("request-permission") ? 1 : 0);
-        const bool warns = QLatin1String(c.id) == QLatin1String("toggle-input");
-        EXPECT_EQ(log.texts(QtWarningMsg).size() - warningsBefore, warns ? 1 : 0);
-        ak::AppKitModel::reset();
-        ak::ApplicationModel::setTerminateHandler([this] { ++terminations; });
-        LoginItemModel::reset();
     }
 }
 
@@ -288,18 +303,19 @@ TEST_F(MenuActionTest, TheSourceMenuListsTheOutputDevicesWithTheDefaultMarked)
 TEST_F(MenuActionTest, ALookChosenWhileTheCommandLineSetsOneIsSavedButTheRunKeepsItsOwn)
 {
     options.viz = QStringLiteral("ring");
-    App app(options, nullptr, &frames);
+    App app(options, nullptr, &frames, &fakes);
     app.settingsStore().setVizStyle(QStringLiteral("ring"));
-    TwoSurfaces s(app);
-    const RenderStyle::Bloom ringBloom = s.access.surface(0).style.bloom;
-    ASSERT_TRUE(ringBloom.enabled);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_DOUBLE_EQ(bar->widthPt, 22.0) << "the ring";
 
-    s.access.menuAction(QStringLiteral("viz:bars"));
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("viz:bars"));
     EXPECT_EQ(QSettings().value("appearance/visualiser").toString(), "bars");
-    EXPECT_TRUE(s.lookReplaced(0) && s.lookReplaced(1)) << "the surfaces draw the chosen look";
-    EXPECT_TRUE(findRow(s.access.menu(), "Ring")->checked) << "the run's look keeps the check mark";
-    EXPECT_FALSE(findRow(s.access.menu(), "Bars")->checked);
-    EXPECT_TRUE(s.access.surface(0).style.bloom.enabled) << "the ring look's bloom stays in use";
+    EXPECT_DOUBLE_EQ(bar->widthPt, 91.0) << "the surface draws the chosen look";
+    EXPECT_TRUE(findRow(menuOf(*bar), "Ring")->checked) << "the run's look keeps the check mark";
+    EXPECT_FALSE(findRow(menuOf(*bar), "Bars")->checked);
+    EXPECT_EQ(app.activeVizId(), "ring");
+    EXPECT_TRUE(app.bloomFor(app.activeVizId()).enabled) << "the ring look's bloom stays in use";
 }
 
 TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
@@ -316,30 +332,43 @@ TEST_F(MenuActionTest, AnEmptyLookIsSavedAndShownAsBars)
     EXPECT_FALSE(findRow(menuOf(*bar), "Terrain")->checked);
 }
 
-TEST_F(MenuActionTest, APresetChosenRecoloursEverySurfaceAndIsChecked)
+TEST_F(MenuActionTest, APresetChosenRecoloursTheSurfaceFromTheNextFrameAndIsChecked)
 {
-    App app(options, nullptr, &frames);
-    TwoSurfaces s(app);
-    s.access.menuAction(QStringLiteral("gradient:ember"));
-    const Palette::Preset& ember = Palette::byId(QStringLiteral("ember"));
-    EXPECT_EQ(s.access.surface(0).style.topColor, ember.top);
-    EXPECT_EQ(s.access.surface(1).style.topColor, ember.top);
-    EXPECT_TRUE(findRow(s.access.menu(), "Ember")->checked);
-    EXPECT_FALSE(findRow(s.access.menu(), "Signature")->checked);
+    for (const bool panelRun : {false, true}) {
+        SCOPED_TRACE(panelRun ? "notch panel" : "status item");
+        QSettings().clear();
+        App app(runOptions(panelRun), nullptr, &frames, &fakes);
+        frames.publish(0.8f, 1.0f);
+        FakePresenter* surface = startOnFake(app, panelRun);
+        ASSERT_NE(surface, nullptr);
+        const auto nextPicture = [&] {
+            frames.publish(0.8f, 1.0f);
+            Q_EMIT surface->frameDue();
+            return surface->presented.back().copy();
+        };
+        const QImage signature = nextPicture();
+        ASSERT_EQ(nextPicture(), signature) << "the same levels draw the same picture";
+
+        Q_EMIT surface->menuActionTriggered(QStringLiteral("gradient:ember"));
+        EXPECT_NE(nextPicture(), signature) << "drawn in the new colours";
+        EXPECT_TRUE(findRow(menuOf(*surface), "Ember")->checked);
+        EXPECT_FALSE(findRow(menuOf(*surface), "Signature")->checked);
+    }
 }
 
 TEST_F(MenuActionTest, CompactHalvesTheBarsOfTheStatusItemAtOnce)
 {
-    App app(options, nullptr, &frames);
-    TwoSurfaces s(app);
-    const double wide = s.bar->widthPt;
-    s.access.menuAction(QStringLiteral("toggle-compact"));
-    EXPECT_EQ(s.access.surface(0).style.barCount, 14);
-    EXPECT_LT(s.bar->widthPt, wide);
-    EXPECT_TRUE(findRow(s.access.menu(), "Compact strip")->checked);
-    s.access.menuAction(QStringLiteral("toggle-compact"));
-    EXPECT_EQ(s.access.surface(0).style.barCount, 28);
-    EXPECT_EQ(s.bar->widthPt, wide);
+    App app(options, nullptr, &frames, &fakes);
+    FakePresenter* bar = startOnFakeBar(app);
+    ASSERT_NE(bar, nullptr);
+    const double wide = bar->widthPt;
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-compact"));
+    EXPECT_DOUBLE_EQ(bar->widthPt, 14 * 2.0 + 13 * 1.0 + 8.0) << "14 bars";
+    EXPECT_LT(bar->widthPt, wide);
+    EXPECT_TRUE(findRow(menuOf(*bar), "Compact strip")->checked);
+    Q_EMIT bar->menuActionTriggered(QStringLiteral("toggle-compact"));
+    EXPECT_EQ(bar->widthPt, wide);
+    EXPECT_FALSE(findRow(menuOf(*bar), "Compact strip")->checked);
 }
 
 TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndReviews)
@@ -351,33 +380,39 @@ TEST_F(MenuActionTest, TheNotchToggleStoresTheWishClearsTheUnreachableFlagAndRev
 
     // The panel is shown: the wish is stored off and the review brings the status item back.
     {
-        App app(options, nullptr, &frames);
-        AppTestAccess access(app);
-        access.review();
-        ASSERT_TRUE(access.hasNotchSurface());
-        EXPECT_TRUE(findRow(access.menu(), "Draw in the notch")->checked);
-        ASSERT_TRUE(findRow(access.menu(), "Hide notch panel when silent"));
-        access.menuAction(QStringLiteral("toggle-notch"));
+        test::FakePresenterFactory made;
+        App app(options, nullptr, &frames, &made);
+        ASSERT_TRUE(app.start());
+        FakePresenter* panel = made.panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(made.bars.isEmpty());
+        EXPECT_TRUE(findRow(menuOf(*panel), "Draw in the notch")->checked);
+        ASSERT_TRUE(findRow(menuOf(*panel), "Hide notch panel when silent"));
+        Q_EMIT panel->menuActionTriggered(QStringLiteral("toggle-notch"));
         EXPECT_FALSE(app.settingsStore().useNotchPanel());
-        EXPECT_TRUE(access.hasNotchSurface()) << "the review waits for its timer";
-        ASSERT_EVENTUALLY(access.hasBarSurface() && !access.hasNotchSurface(), 10000);
-        EXPECT_FALSE(findRow(access.menu(), "Draw in the notch")->checked);
-        EXPECT_FALSE(findRow(access.menu(), "Hide notch panel when silent"));
+        EXPECT_TRUE(made.bars.isEmpty()) << "the review waits for its timer";
+        ASSERT_EVENTUALLY(made.bar() != nullptr && made.panel() == nullptr, 10000);
+        EXPECT_FALSE(findRow(menuOf(*made.bar()), "Draw in the notch")->checked);
+        EXPECT_FALSE(findRow(menuOf(*made.bar()), "Hide notch panel when silent"));
     }
-    // The status item is shown because the bar was found full: on again, and the flag is cleared.
+    // The panel is shown because the status item lay under the housing: the
+    // toggle clears the flag, and the status item, reachable now, comes back.
     {
-        App app(options, nullptr, &frames);
+        test::FakePresenterFactory made;
+        made.setUp = [&made](FakePresenter& p) { p.obscured = made.bars.isEmpty(); };
+        App app(options, nullptr, &frames, &made);
         app.settingsStore().setUseNotchPanel(false);
-        AppTestAccess access(app);
-        access.review();
-        ASSERT_TRUE(access.hasBarSurface());
-        access.setBarUnreachable(true);
-        EXPECT_EQ(findRow(access.menu(), "Draw in the notch")->detail, "menu bar is full");
-        access.menuAction(QStringLiteral("toggle-notch"));
-        EXPECT_TRUE(app.settingsStore().useNotchPanel());
-        EXPECT_FALSE(access.barUnreachable());
-        ASSERT_EVENTUALLY(access.hasNotchSurface(), 10000);
-        EXPECT_TRUE(findRow(access.menu(), "Draw in the notch")->detail.isEmpty());
+        ASSERT_TRUE(app.start());
+        ASSERT_EVENTUALLY(made.panel() != nullptr && made.bar() == nullptr, 10000);
+        FakePresenter* panel = made.panel();
+        EXPECT_EQ(findRow(menuOf(*panel), "Draw in the notch")->detail, "menu bar is full");
+        Q_EMIT panel->menuActionTriggered(QStringLiteral("toggle-notch"));
+        EXPECT_FALSE(app.settingsStore().useNotchPanel());
+        ASSERT_EVENTUALLY(made.bar() != nullptr && made.panel() == nullptr, 10000);
+        const MenuItem* row = findRow(menuOf(*made.bar()), "Draw in the notch");
+        EXPECT_TRUE(row->detail.isEmpty());
+        EXPECT_FALSE(row->checked);
+        EXPECT_EQ(made.bars.size(), 2);
     }
 }
 
@@ -443,26 +478,34 @@ TEST_F(MenuActionTest, TheLoginToggleReportsTheStateAfterwardsAndTheMenuShowsItA
 
 TEST_F(MenuActionTest, QuitAndRestartDoNothingMore)
 {
-    App app(options, nullptr, &frames);
-    TwoSurfaces s(app);
-    const Stored before = storedSettings();
+    for (const bool panelRun : {false, true}) {
+        SCOPED_TRACE(panelRun ? "notch panel" : "status item");
+        terminations = 0;
+        App app(runOptions(panelRun), nullptr, &frames, &fakes);
+        FakePresenter* surface = startOnFake(app, panelRun);
+        ASSERT_NE(surface, nullptr);
+        stopAndForget(*surface);
+        const Stored before = storedSettings();
 
-    s.access.menuAction(QStringLiteral("restart"));
-    ASSERT_EQ(ak::WorkspaceModel::openedApplications().size(), 1);
-    EXPECT_TRUE(ak::WorkspaceModel::openedApplications().front().createsNewApplicationInstance);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000)) << "the running instance ends";
+        Q_EMIT surface->menuActionTriggered(QStringLiteral("restart"));
+        ASSERT_EQ(ak::WorkspaceModel::openedApplications().size(), 1);
+        EXPECT_TRUE(ak::WorkspaceModel::openedApplications().front().createsNewApplicationInstance);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return terminations == 1; }, 2000)) << "the running instance ends";
 
-    int loopResult = -1;
-    QTimer::singleShot(0, [&] { s.access.menuAction(QStringLiteral("quit")); });
-    QTimer::singleShot(2000, [] { QCoreApplication::exit(1); });
-    loopResult = QCoreApplication::exec();
-    EXPECT_EQ(loopResult, 0) << "quit ends the event loop";
+        int loopResult = -1;
+        QTimer::singleShot(0, [&] { Q_EMIT surface->menuActionTriggered(QStringLiteral("quit")); });
+        QTimer::singleShot(2000, [] { QCoreApplication::exit(1); });
+        loopResult = QCoreApplication::exec();
+        EXPECT_EQ(loopResult, 0) << "quit ends the event loop";
 
-    EXPECT_TRUE(changes(before, storedSettings()).empty());
-    EXPECT_EQ(s.bar->clockStarts + s.panel->clockStarts, 0);
-    EXPECT_TRUE(s.panel->tabCalls.isEmpty());
-    EXPECT_EQ(s.bar->menus.size() + s.bar->removals, 0);
-    EXPECT_EQ(terminations, 1);
+        EXPECT_TRUE(changes(before, storedSettings()).empty());
+        EXPECT_EQ(surface->clockStarts, 0);
+        EXPECT_TRUE(surface->tabCalls.isEmpty());
+        EXPECT_EQ(surface->menus.size() + surface->removals, 0);
+        EXPECT_EQ(terminations, 1);
+        ak::AppKitModel::reset();
+        ak::ApplicationModel::setTerminateHandler([this] { ++terminations; });
+    }
 }
 
 TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
@@ -481,32 +524,105 @@ TEST_F(MenuActionTest, TheRestartRowAppearsFromTheSecondRetryOn)
 
 TEST_F(MenuActionTest, TheMenuIsRebuiltOnEveryOccasionAndThePanelGetsTheDevices)
 {
+    for (const bool panelRun : {false, true}) {
+        SCOPED_TRACE(panelRun ? "notch panel" : "status item");
+        QSettings().clear();
+        App app(runOptions(panelRun), nullptr, &frames, &fakes);
+        FakePresenter* surface = startOnFake(app, panelRun);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_FALSE(surface->menus.isEmpty()) << "given a menu when it is made";
+        const auto rebuilds = [&] { return surface->menus.size(); };
+        qsizetype expected = rebuilds();
+
+        Q_EMIT surface->menuAboutToShow();
+        EXPECT_EQ(rebuilds(), ++expected) << "about to show";
+        Q_EMIT app.audioControllerObject()->permissionChanged(3);
+        EXPECT_EQ(rebuilds(), ++expected) << "permission";
+        app.settingsStore().setWelcomeAtStartup(false);
+        EXPECT_EQ(rebuilds(), ++expected) << "welcome at startup";
+        EXPECT_FALSE(findRow(surface->menus.back(), "Show Welcome at Startup")->checked);
+        Q_EMIT surface->menuActionTriggered(QStringLiteral("toggle-welcome-at-startup"));
+        EXPECT_EQ(rebuilds(), ++expected) << "welcome at startup from the menu";
+        EXPECT_TRUE(findRow(surface->menus.back(), "Show Welcome at Startup")->checked);
+
+        if (panelRun) {
+            EXPECT_EQ(surface->deviceLists.size(), surface->menus.size()) << "the devices with every menu";
+            ASSERT_FALSE(surface->deviceLists.isEmpty());
+            EXPECT_EQ(surface->deviceLists.back().size(), 2);
+            EXPECT_EQ(surface->deviceUids.back(), "");
+        } else {
+            EXPECT_TRUE(surface->deviceLists.isEmpty());
+        }
+        EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: could not start input capture"), 0);
+    }
+}
+
+namespace {
+
+// The row of a native menu (or of its submenus) that carries this action id.
+std::shared_ptr<ak::NSMenuItem> rowWithId(const std::shared_ptr<ak::NSMenu>& menu, const QString& id)
+{
+    for (const auto& item : menu->itemArray()) {
+        const auto represented = std::dynamic_pointer_cast<ak::NSString>(item->representedObject());
+        if (represented && represented->toQString() == id)
+            return item;
+        if (item->submenu())
+            if (auto inner = rowWithId(item->submenu(), id))
+                return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// As a user does it: a click on the status item in the menu bar opens its
+// menu, and the row chosen there takes effect.
+TEST_F(MenuActionTest, RowsChosenInTheStatusItemsMenuTakeEffect)
+{
+    ak::ScreenSpec screen;
+    screen.frame = ak::NSMakeRect(0, 0, 1512, 982);
+    ak::ScreenModel::setScreens({screen});
     App app(options, nullptr, &frames);
-    AppTestAccess access(app);
     ASSERT_TRUE(app.start());
-    FakePresenter* bar = access.add(false);
-    FakePresenter* panel = access.add(true);
-    const auto rebuilds = [&] { return bar->menus.size(); };
-    ASSERT_EQ(bar->menus.size(), panel->menus.size());
-    int expected = rebuilds();
+    const auto items = ak::NSStatusBar::systemStatusBar()->items();
+    ASSERT_EQ(items.size(), 1u);
+    const std::shared_ptr<ak::NSStatusItem> item = items.front();
+    ASSERT_FALSE(item->button()->subviews().empty());
+    const std::shared_ptr<ak::NSView> view = item->button()->subviews().front();
 
-    Q_EMIT bar->menuAboutToShow();
-    EXPECT_EQ(rebuilds(), ++expected) << "about to show";
-    Q_EMIT panel->menuAboutToShow();
-    EXPECT_EQ(rebuilds(), ++expected) << "the panel's menu about to show";
-    Q_EMIT app.audioControllerObject()->permissionChanged(3);
-    EXPECT_EQ(rebuilds(), ++expected) << "permission";
-    app.settingsStore().setWelcomeAtStartup(false);
-    EXPECT_EQ(rebuilds(), ++expected) << "welcome at startup";
-    EXPECT_FALSE(findRow(bar->menus.back(), "Show Welcome at Startup")->checked);
-    access.menuAction(QStringLiteral("toggle-welcome-at-startup"));
-    EXPECT_EQ(rebuilds(), ++expected) << "welcome at startup from the menu";
-    EXPECT_TRUE(findRow(bar->menus.back(), "Show Welcome at Startup")->checked);
+    QString wanted;
+    int opened = 0;
+    ak::EventModel::setMenuTracker([&](const std::shared_ptr<ak::NSMenu>& menu) {
+        ++opened;
+        return rowWithId(menu, wanted);
+    });
+    const auto choose = [&](const QString& id) {
+        wanted = id;
+        ak::EventModel::click(view);
+    };
 
-    EXPECT_EQ(panel->menus.size(), bar->menus.size()) << "every surface gets the menu";
-    ASSERT_FALSE(panel->deviceLists.isEmpty());
-    EXPECT_EQ(panel->deviceLists.size(), panel->menus.size());
-    EXPECT_EQ(panel->deviceLists.back().size(), 2);
-    EXPECT_EQ(panel->deviceUids.back(), "");
-    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: could not start input capture"), 0);
+    const double bars = item->length();
+    choose(QStringLiteral("gradient:ember"));
+    EXPECT_EQ(app.settingsStore().gradientId(), "ember");
+    choose(QStringLiteral("toggle-compact"));
+    EXPECT_TRUE(app.settingsStore().compact());
+    EXPECT_LT(item->length(), bars) << "half the bars";
+    choose(QStringLiteral("viz:ring"));
+    EXPECT_EQ(app.settingsStore().vizStyle(), "ring");
+    EXPECT_DOUBLE_EQ(item->length(), ak::MenuBarModel::thickness()) << "the ring is as wide as the bar is high";
+    EXPECT_EQ(opened, 3);
+
+    // The next opening shows the state: the rows just chosen carry check marks.
+    std::shared_ptr<ak::NSMenu> shown;
+    ak::EventModel::setMenuTracker([&](const std::shared_ptr<ak::NSMenu>& menu) {
+        shown = menu;
+        return nullptr;
+    });
+    ak::EventModel::click(view);
+    ASSERT_NE(shown, nullptr);
+    for (const char* id : {"gradient:ember", "viz:ring", "toggle-compact"}) {
+        const auto row = rowWithId(shown, QString::fromLatin1(id));
+        ASSERT_NE(row, nullptr) << id;
+        EXPECT_EQ(row->state(), ak::NSControlStateValueOn) << id;
+    }
 }

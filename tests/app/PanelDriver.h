@@ -3,8 +3,9 @@
 // Finds the controls of a tuning panel by what a user reads on screen (group
 // titles and row labels) and works them with the keyboard and the mouse.
 
-#include "RenderStyle.h"
 #include "Eventually.h"
+#include "RenderStyle.h"
+#include "SurfaceStyle.h"
 #include "VisualiserControls.h"
 
 #include <QAbstractItemView>
@@ -32,16 +33,7 @@
 namespace quilvaron::test {
 
 // Every parameter group a panel edits, compared whole.
-struct Groups {
-    RenderStyle::Strands strands;
-    RenderStyle::Ridge ridge;
-    RenderStyle::Lines lines;
-    RenderStyle::Mirror mirror;
-    RenderStyle::Ring ring;
-    RenderStyle::Bloom bloom;
-
-    friend bool operator==(const Groups&, const Groups&) = default;
-};
+using Groups = LookTuning;
 
 enum class RowKind { Integer, Slider, Check };
 

@@ -1,7 +1,7 @@
 #include "App.h"
-#include "AppTestAccess.h"
 #include "Eventually.h"
 #include "FakePresenterFactory.h"
+#include "FreshWorld.h"
 #include "RecordingPresenterFactory.h"
 #include "TestFrames.h"
 #include "LogCapture.h"
@@ -30,22 +30,6 @@ const QString unreachableWarning = QStringLiteral(
 // settings of the test's own.
 class SurfaceReview : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QSettings().clear();
-        ak::AppKitModel::reset();
-        ak::ApplicationModel::setTerminateHandler([] {});
-        MacNotchPresenter::setFakeNotch(false);
-        coreaudio::HardwareModel::shared().reset();
-    }
-    void TearDown() override
-    {
-        MacNotchPresenter::setFakeNotch(false);
-        ak::AppKitModel::reset();
-        coreaudio::HardwareModel::shared().reset();
-        QSettings().clear();
-    }
-
     static void useScreen(bool notched)
     {
         ak::ScreenSpec screen;
@@ -78,6 +62,7 @@ protected:
         return app.start() ? fakes.bar() : nullptr;
     }
 
+    test::FreshWorld world;
     test::LogCapture log;
     App::Options options;
     test::TestFrames frames;                    // what the frame loop reads
@@ -214,12 +199,15 @@ TEST_F(SurfaceReview, ANotchThatGoesAwayClearsTheUnreachableFlagAndBringsTheStat
     ASSERT_TRUE(app.start());
     ASSERT_EVENTUALLY(presenters.panel() != nullptr && log.count(QtWarningMsg, unreachableWarning) == 1, 10000);
 
+    // Without a notch the flag shows in what follows: the status item that
+    // comes back is tested again, and found unshown in a bar that is full by now.
+    ak::MenuBarModel::fill();
     ak::ScreenModel::removeCameraHousing(0); // posts the screen-parameters notification
     ASSERT_EVENTUALLY(presenters.panel() == nullptr && presenters.bars.size() == 2 && presenters.bar() != nullptr,
                       10000);
-    // The flag itself is not to be seen without a notch; the friend still reads it.
-    AppTestAccess access(app);
-    EXPECT_FALSE(access.barUnreachable());
+    ASSERT_EVENTUALLY(log.count(QtWarningMsg, unreachableWarning) == 2, 10000);
+    EXPECT_EQ(log.count(QtWarningMsg, "quilvaron: macOS is not showing the status item; the menu bar is full"), 1);
+    EXPECT_NE(presenters.bar(), nullptr) << "without a notch the status item stays";
 }
 
 TEST_F(SurfaceReview, AReviewThatChangesNothingSetsNoRateAndLogsNothing)

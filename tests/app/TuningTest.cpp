@@ -1,12 +1,14 @@
 // The controller's side of the tuning panels, worked through the panels of the
 // diagnostics window and the settings window as a user would.
 #include "App.h"
-#include "AppTestAccess.h"
+#include "DebugHud.h"
+#include "Eventually.h"
+#include "FakePresenterFactory.h"
+#include "FreshWorld.h"
+#include "MagnifiedPreview.h"
+#include "PanelDriver.h"
 #include "TestFrames.h"
 #include "TopLevelWindows.h"
-#include "DebugHud.h"
-#include "FakePresenter.h"
-#include "PanelDriver.h"
 #include "VisualiserControls.h"
 
 #include <QApplication>
@@ -40,24 +42,18 @@ int settingsWindowsOpen()
 
 class Tuning : public ::testing::Test {
 protected:
-    void SetUp() override { QSettings().clear(); }
-    void TearDown() override
-    {
-        access.reset();
-        app.reset();
-        QSettings().clear();
-    }
 
-    // A run with a menu-bar surface, the diagnostics window and, unless told
-    // otherwise, the settings window.
+    // A run with the diagnostics window on a fake status item (with
+    // options.fakeNotch a fake notch panel) and, unless told otherwise, the
+    // settings window.
     void startRun(bool withSettings = true)
     {
-        app = std::make_unique<App>(options, nullptr, &frames);
-        access = std::make_unique<AppTestAccess>(*app);
+        options.hud = true;
+        app = std::make_unique<App>(options, nullptr, &frames, &fakes);
         frames.publish(0.5f, 1.0f);
-        bar = access->add(false);
+        ASSERT_TRUE(app->start());
+        bar = options.fakeNotch ? fakes.panel() : fakes.bar();
         ASSERT_NE(bar, nullptr);
-        access->openDiagnosticsWindow();
         ASSERT_NE(diagnosticsWindow(), nullptr);
         hud = diagnosticsWindow()->controls();
         ASSERT_NE(hud, nullptr);
@@ -72,7 +68,6 @@ protected:
 
     void restart()
     {
-        access.reset();
         app.reset();
         app = std::make_unique<App>(options, nullptr, &frames);
     }
@@ -83,17 +78,12 @@ protected:
                 app->ringParameters(), app->bloomFor(look)};
     }
 
-    Groups styleGroups() const
-    {
-        const RenderStyle& style = access->surface().style;
-        return {style.strands, style.ridge, style.lines, style.mirror, style.ring, style.bloom};
-    }
-
+    test::FreshWorld world;
     App::Options options;
     test::TestFrames frames; // what the frame loop reads
+    test::FakePresenterFactory fakes; // the surfaces
     std::unique_ptr<App> app;
-    std::unique_ptr<AppTestAccess> access;
-    FakePresenter* bar = nullptr;
+    FakePresenter* bar = nullptr; // the surface; a notch panel in a fake-notch run
     VisualiserControls* hud = nullptr;
     VisualiserControls* settings = nullptr;
 };
@@ -118,7 +108,6 @@ TEST_F(Tuning, BothPanelsStayInStepAndNothingEchoesBack)
     EXPECT_NE(sent, RenderStyle::Strands().tiltDegrees);
     EXPECT_DOUBLE_EQ(app->strandsParameters().tiltDegrees, sent);
     EXPECT_DOUBLE_EQ(app->settingsStore().strands().tiltDegrees, sent);
-    EXPECT_DOUBLE_EQ(access->surface().style.strands.tiltDegrees, sent);
     EXPECT_EQ(bar->presented.size(), drawn + 1) << "redrawn at once, not on the next tick";
     EXPECT_EQ(rowSlider(*settings, tilt)->value(), rowSlider(*hud, tilt)->value());
     EXPECT_EQ(rowValueLabel(*settings, tilt)->text(), rowValueLabel(*hud, tilt)->text());
@@ -141,7 +130,6 @@ TEST_F(Tuning, APickReplacesTheCommandLineLookEverywhere)
     startRun();
     EXPECT_EQ(lookPicker(*hud)->currentText(), "Terrain");
     EXPECT_EQ(lookPicker(*settings)->currentText(), "Terrain");
-    const Visualiser* before = access->surface().visualiser.get();
     const qsizetype drawn = bar->presented.size();
 
     pickLook(*settings, "Ring");
@@ -149,10 +137,10 @@ TEST_F(Tuning, APickReplacesTheCommandLineLookEverywhere)
     EXPECT_EQ(app->runOptions().viz, "ring");
     EXPECT_EQ(app->activeVizId(), "ring");
     EXPECT_EQ(app->settingsStore().vizStyle(), "ring");
-    EXPECT_NE(access->surface().visualiser.get(), before) << "every surface gets a visualiser for the look";
     EXPECT_EQ(bar->presented.size(), drawn + 1);
-    EXPECT_DOUBLE_EQ(bar->widthPt, 22.0) << "the ring look is square";
-    EXPECT_TRUE(access->surface().style.bloom.enabled) << "drawn with the ring's own glow";
+    EXPECT_DOUBLE_EQ(bar->widthPt, 22.0) << "the surface draws the ring, which is square";
+    EXPECT_EQ(bar->presented.last().size(), QSize(44, 44));
+    EXPECT_TRUE(app->bloomFor(app->activeVizId()).enabled) << "the ring's own glow";
     for (VisualiserControls* panel : {hud, settings}) {
         EXPECT_EQ(lookPicker(*panel)->currentText(), "Ring");
         EXPECT_TRUE(groupBox(*panel, "Ring")->isVisible());
@@ -215,9 +203,9 @@ TEST_F(Tuning, ResetReturnsEveryGroupToItsDefaultsInBothPanelsOnScreenAndAfterAR
     Groups defaults;
     defaults.bloom = App::defaultBloomFor("ring");
     EXPECT_TRUE(appGroups("ring") == defaults);
-    EXPECT_TRUE(access->bloomByLook().isEmpty());
-    EXPECT_TRUE(styleGroups() == defaults) << "the surface draws with the defaults";
-    EXPECT_EQ(bar->presented.size(), drawn + 1);
+    for (const char* look : {"bars", "mirror", "lines", "ring", "strands", "ridge"})
+        EXPECT_EQ(app->bloomFor(look), App::defaultBloomFor(look)) << look;
+    EXPECT_EQ(bar->presented.size(), drawn + 1) << "redrawn with the defaults";
     expectShows(*hud, defaults, "diagnostics panel");
     expectShows(*settings, defaults, "settings panel");
     EXPECT_EQ(app->strandsParameters().count, 64) << "the environment's strand count is not restored";
@@ -236,20 +224,35 @@ TEST_F(Tuning, ResetReturnsEveryGroupToItsDefaultsInBothPanelsOnScreenAndAfterAR
 TEST_F(Tuning, MagnifyingRedrawsAtTheNewRatioAndIsNotSaved)
 {
     startRun();
-    access->startWindowedSurface();
     const QStringList keysBefore = QSettings().allKeys();
     const qsizetype drawn = bar->presented.size();
 
     typeInto(magnifyBox(*hud), "3");
 
     EXPECT_DOUBLE_EQ(app->runOptions().previewScale, 3.0);
-    EXPECT_DOUBLE_EQ(access->surface(0).devicePixelRatio, 6.0) << "the presenter's ratio times three";
-    EXPECT_DOUBLE_EQ(access->surface(1).devicePixelRatio, 6.0) << "the windowed surface's 2 x scale";
     ASSERT_GT(bar->presented.size(), drawn);
-    EXPECT_EQ(bar->presented.last().size(), QSize(91 * 6, 22 * 6));
-    EXPECT_EQ(access->surface(1).images[0].size(), QSize(91 * 6, 22 * 6));
+    EXPECT_EQ(bar->presented.last().size(), QSize(91 * 6, 22 * 6)) << "the presenter's ratio times three";
     EXPECT_EQ(QSettings().allKeys(), keysBefore) << "the magnification is never saved";
     EXPECT_EQ(magnifyBox(*settings), nullptr) << "the settings window has no magnification";
+}
+
+// The windowed surface draws at twice the scale, shown in the diagnostics
+// window's preview.
+TEST_F(Tuning, MagnifyingTheWindowedSurfaceRedrawsItAtTheNewScale)
+{
+    options.windowed = true;
+    app = std::make_unique<App>(options, nullptr, &frames);
+    frames.publish(0.5f, 1.0f);
+    ASSERT_TRUE(app->start());
+    ASSERT_NE(diagnosticsWindow(), nullptr);
+    const MagnifiedPreview* preview = diagnosticsWindow()->previewArea();
+    const auto shows = [preview](const QSize& size) {
+        return preview->shownSize() == size * DebugHud::magnification(size.width());
+    };
+    ASSERT_EVENTUALLY(shows(QSize(91 * 2, 22 * 2)), 10000); // the first frame, on the surface's timer
+
+    typeInto(magnifyBox(*diagnosticsWindow()->controls()), "3");
+    EXPECT_TRUE(shows(QSize(91 * 6, 22 * 6))) << "redrawn at once at the 2 x scale times three";
 }
 
 TEST_F(Tuning, ASecondSettingsBringsTheSameWindowBackWithTheLatestValues)
@@ -275,29 +278,31 @@ TEST_F(Tuning, ASecondSettingsBringsTheSameWindowBackWithTheLatestValues)
     EXPECT_EQ(rowValueLabel(*settings, findRow("Glow", "Knee"))->text(), "0.00");
 }
 
-TEST_F(Tuning, AChangeWakesStoppedClocksAndShowsTheNotchTab)
+TEST_F(Tuning, AChangeWakesAStoppedClockAndShowsTheNotchTab)
 {
-    startRun(false);
-    FakePresenter* notch = access->add(true);
-    ASSERT_NE(notch, nullptr);
-    for (int i = 0; i < 5; ++i) {
-        frames.publish(0.0f);
-        access->frameDue(0);
-        access->frameDue(1);
+    for (const bool panelRun : {false, true}) {
+        SCOPED_TRACE(panelRun ? "notch panel" : "status item");
+        app.reset();
+        options.fakeNotch = panelRun;
+        startRun(false);
+        for (int i = 0; i < 5; ++i) {
+            frames.publish(0.0f);
+            Q_EMIT bar->frameDue();
+        }
+        ASSERT_FALSE(bar->running);
+        const qsizetype drawn = bar->presented.size();
+        bar->tabCalls.clear();
+
+        QTest::keyClick(rowSlider(*hud, findRow("Glow", "Radius")), Qt::Key_Right);
+
+        EXPECT_TRUE(bar->running);
+        EXPECT_EQ(bar->presented.size(), drawn + 1) << "the current frame is drawn again at once";
+        if (panelRun) {
+            ASSERT_FALSE(bar->tabCalls.isEmpty());
+            EXPECT_TRUE(bar->tabCalls.last());
+        }
+        EXPECT_EQ(settingsPanel(), nullptr) << "no settings window was opened";
     }
-    ASSERT_FALSE(bar->running);
-    ASSERT_FALSE(notch->running);
-    const qsizetype drawn = bar->presented.size();
-    notch->tabCalls.clear();
-
-    QTest::keyClick(rowSlider(*hud, findRow("Glow", "Radius")), Qt::Key_Right);
-
-    EXPECT_TRUE(bar->running);
-    EXPECT_TRUE(notch->running);
-    EXPECT_EQ(bar->presented.size(), drawn + 1) << "the current frame is drawn again at once";
-    ASSERT_FALSE(notch->tabCalls.isEmpty());
-    EXPECT_TRUE(notch->tabCalls.last());
-    EXPECT_EQ(settingsPanel(), nullptr) << "no settings window was opened";
 }
 
 TEST_F(Tuning, TheDiagnosticsWindowOfAHudRunIsLoadedAndConnected)
@@ -339,11 +344,11 @@ TEST_F(Tuning, EachBuiltLookRedrawsWithItsTunedParameters)
         pickLook(*hud, c.look);
         for (int i = 0; i < 200; ++i) {
             frames.publish(0.6f, 1.0f);
-            access->frameDue();
+            Q_EMIT bar->frameDue();
         }
         const QImage settled = bar->presented.last();
         frames.publish(0.6f, 1.0f);
-        access->frameDue();
+        Q_EMIT bar->frameDue();
         ASSERT_EQ(bar->presented.last(), settled) << "the picture has settled";
 
         QTest::keyClick(rowSlider(*settings, findRow(c.group, c.row)), c.key);
