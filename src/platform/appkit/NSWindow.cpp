@@ -146,8 +146,6 @@ void NSWindow::init()
 {
     windowNumber_ = nextWindowNumber();
     registry().push_back(this);
-    const auto s = screen();
-    reportedScreen_ = s;
     reportedScale_ = backingScaleFactor();
 }
 
@@ -235,17 +233,8 @@ void NSWindow::setFrame(const NSRect& frame, bool display, bool animate)
         setFrame(frame, display);
         return;
     }
-    auto timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
-    float points[4];
-    timing->getControlPointAtIndex(1, points);
-    timing->getControlPointAtIndex(2, points + 2);
-    animateFrame(frame, animationResizeTime(frame), timing->easingCurve(), points, {});
-}
-
-NSTimeInterval NSWindow::animationResizeTime(const NSRect& newFrame) const
-{
-    Q_UNUSED(newFrame);
-    return 0.2;
+    animateFrame(frame, 0.2,
+                 *quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut));
 }
 
 std::shared_ptr<NSWindowAnimator> NSWindow::animator()
@@ -253,19 +242,17 @@ std::shared_ptr<NSWindowAnimator> NSWindow::animator()
     return std::make_shared<NSWindowAnimator>(self<NSWindow>());
 }
 
-void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
-                            const float controlPoints[4], std::function<void()> finished)
+void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const quartz::CAMediaTimingFunction& timing)
 {
     const NSRect from = frame_;
     const NSRect to = quartz::CGRectStandardize(frame);
     FrameAnimation record{self<NSWindow>(), from, to, duration, {}};
-    std::copy(controlPoints, controlPoints + 4, record.controlPoints.begin());
+    timing.getControlPointAtIndex(1, &record.controlPoints[0]);
+    timing.getControlPointAtIndex(2, &record.controlPoints[2]);
     recordedFrameAnimations().append(record);
     setFrame(frame_, true); // stops an animation under way
     if (duration <= 0 || !widget_) {
         setFrameNow(to);
-        if (finished)
-            finished();
         return;
     }
     auto* animation = new QVariantAnimation;
@@ -273,18 +260,16 @@ void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const 
     animation->setStartValue(QRectF(from.origin.x, from.origin.y, from.size.width, from.size.height));
     animation->setEndValue(QRectF(to.origin.x, to.origin.y, to.size.width, to.size.height));
     animation->setDuration(std::max(1, int(std::lround(duration * 1000))));
-    animation->setEasingCurve(curve);
+    animation->setEasingCurve(timing.easingCurve());
     QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [this](const QVariant& value) {
         const QRectF r = value.toRectF();
         setFrameNow(NSMakeRect(r.x(), r.y(), r.width(), r.height()));
     });
-    QObject::connect(animation, &QVariantAnimation::finished, animation, [this, animation, to, finished] {
+    QObject::connect(animation, &QVariantAnimation::finished, animation, [this, animation, to] {
         if (animation_ == animation)
             animation_ = nullptr;
         animation->deleteLater();
         setFrameNow(to);
-        if (finished)
-            finished();
     });
     animation->start();
 }
@@ -334,15 +319,6 @@ void NSWindow::setLevel(NSWindowLevel level)
 {
     level_ = level;
     applyWindowFlags();
-}
-
-void NSWindow::setTitle(const QString& title)
-{
-    title_ = title;
-    if (widget_ && !hosted())
-        widget_->setWindowTitle(title);
-    if (foreign_)
-        foreign_->setTitle(title);
 }
 
 void NSWindow::orderFrontRegardless()
@@ -405,22 +381,13 @@ void NSWindow::reportOcclusion()
 void NSWindow::refreshPlacement()
 {
     placeFrame(frame_);
-    const auto s = screen();
     const CGFloat scale = backingScaleFactor();
-    auto me = self<NSWindow>();
     if (scale != reportedScale_) {
         reportedScale_ = scale;
         if (contentView_)
             contentView_->backingPropertiesChanged();
-        if (me)
-            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeBackingPropertiesNotification, me);
     }
-    if (!sameObject(reportedScreen_, std::weak_ptr<NSScreen>(s))) {
-        reportedScreen_ = s;
-        if (me)
-            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeScreenNotification, me);
-    }
-    if (me)
+    if (self<NSWindow>())
         reportOcclusion();
 }
 
@@ -469,7 +436,6 @@ std::shared_ptr<NSWindow> NSWindow::windowForQWindow(QWindow* window)
         // The QWindow draws itself: the wrapper keeps no widget of its own.
         static_cast<Widget*>(wrapper->widget_.data())->detach();
         delete wrapper->widget_.data();
-        wrapper->title_ = window->title();
         wrapper->setContentView(std::make_shared<NSView>());
         QObject::connect(window, &QObject::destroyed, [window] { foreignWindows().erase(window); });
         it = map.emplace(window, wrapper).first;
@@ -556,10 +522,7 @@ void NSWindowAnimator::setFrame(const NSRect& frame, bool display)
     auto timing = context->timingFunction();
     if (!timing)
         timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
-    float points[4];
-    timing->getControlPointAtIndex(1, points);
-    timing->getControlPointAtIndex(2, points + 2);
-    window->animateFrame(frame, context->duration(), timing->easingCurve(), points, context->animationStarted());
+    window->animateFrame(frame, context->duration(), *timing);
 }
 
 } // namespace quilvaron::appkit
