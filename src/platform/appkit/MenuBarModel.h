@@ -13,11 +13,7 @@ namespace quilvaron::appkit {
 class MenuBarModel {
 public:
     static void setThickness(CGFloat thickness);
-    static CGFloat thickness();
-
     static void setOccupiedWidths(CGFloat leftPt, CGFloat rightPt);
-    static CGFloat occupiedLeft();
-    static CGFloat occupiedRight();
     // Takes all the room that is still free: a new status item no longer fits.
     static void fill();
 

@@ -39,9 +39,7 @@ void NSApplication::terminate(const id& sender)
 {
     Q_UNUSED(sender);
     NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationWillTerminateNotification, self<NSApplication>());
-    ApplicationState& state = ApplicationState::current();
-    ++state.terminateRequests;
-    if (const auto handler = state.terminateHandler)
+    if (const auto handler = ApplicationState::current().terminateHandler)
         handler();
     else
         QCoreApplication::quit();
@@ -71,12 +69,6 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
         break;
     case NSEventTypeRightMouseUp:
         receiver.rightMouseUp(event);
-        break;
-    case NSEventTypeOtherMouseDown:
-        receiver.otherMouseDown(event);
-        break;
-    case NSEventTypeOtherMouseUp:
-        receiver.otherMouseUp(event);
         break;
     case NSEventTypeMouseEntered:
         receiver.mouseEntered(event);

@@ -12,7 +12,7 @@ namespace quilvaron::appkit {
 // Named system colours are one object each, so that they compare by identity.
 class NSColor : public NSObject {
 public:
-    NSColor(QColor color, QString name = {});
+    explicit NSColor(QColor color) : color_(color) {}
 
     static std::shared_ptr<NSColor> clearColor();
     static std::shared_ptr<NSColor> blackColor();
@@ -21,11 +21,9 @@ public:
     quartz::CGColorRef CGColor() const;
     CGFloat alphaComponent() const { return color_.alphaF(); }
     QColor qColor() const { return color_; }
-    QString description() const override;
 
 private:
     QColor color_;
-    QString name_;
 };
 
 } // namespace quilvaron::appkit

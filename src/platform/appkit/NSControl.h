@@ -6,7 +6,6 @@
 namespace quilvaron::appkit {
 
 enum NSControlStateValue : NSInteger {
-    NSControlStateValueMixed = -1,
     NSControlStateValueOff = 0,
     NSControlStateValueOn = 1,
 };
@@ -25,7 +24,6 @@ public:
     // Returns the previous mask.
     NSEventMask sendActionOn(NSEventMask mask);
     NSEventMask sendActionOnMask() const { return sendActionOn_; }
-    bool sendAction(SEL action, const id& target);
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
@@ -35,8 +33,6 @@ public:
     void mouseUp(const std::shared_ptr<NSEvent>& event) override;
     void rightMouseDown(const std::shared_ptr<NSEvent>& event) override;
     void rightMouseUp(const std::shared_ptr<NSEvent>& event) override;
-    void otherMouseDown(const std::shared_ptr<NSEvent>& event) override;
-    void otherMouseUp(const std::shared_ptr<NSEvent>& event) override;
 
 private:
     void track(const std::shared_ptr<NSEvent>& event);

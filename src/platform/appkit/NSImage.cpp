@@ -8,11 +8,6 @@ NSImage::NSImage(QImage pixels, NSSize sizePt) : pixels_(std::move(pixels)), siz
         size_ = NSMakeSize(pixels_.width() / pixels_.devicePixelRatio(), pixels_.height() / pixels_.devicePixelRatio());
 }
 
-std::shared_ptr<NSImage> NSImage::imageWithQImage(const QImage& pixels, NSSize sizePt)
-{
-    return std::make_shared<NSImage>(pixels, sizePt);
-}
-
 std::shared_ptr<NSImage> NSImage::copy() const
 {
     return std::make_shared<NSImage>(pixels_, size_);

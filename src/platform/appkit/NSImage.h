@@ -15,12 +15,9 @@ public:
     // Pixels shown at sizePt; an empty size means one point per pixel.
     explicit NSImage(QImage pixels, NSSize sizePt = NSZeroSize);
 
-    static std::shared_ptr<NSImage> imageWithQImage(const QImage& pixels, NSSize sizePt = NSZeroSize);
-
     NSSize size() const { return size_; }
     void setSize(NSSize size) { size_ = size; }
     std::shared_ptr<NSImage> copy() const;
-    bool isValid() const { return !pixels_.isNull(); }
 
     // The pixels (stand-in: how the picture is drawn).
     QImage qImage() const { return pixels_; }

@@ -168,7 +168,7 @@ CGFloat NSStatusBar::usedWidth() const
     CGFloat used = 0;
     for (const auto& item : items_)
         if (item->isVisible())
-            used += item->layoutWidth();
+            used += item->length();
     return used;
 }
 
@@ -191,7 +191,7 @@ void NSStatusBar::layoutItems()
     bool full = false;
     const auto items = items_;
     for (const auto& item : items) {
-        const CGFloat width = item->layoutWidth();
+        const CGFloat width = item->length();
         const NSRect frame = NSMakeRect(right - width, NSMinY(bar), width, NSHeight(bar));
         if (!item->wantsToShow()) {
             item->place(frame, false);
@@ -217,7 +217,7 @@ void NSStatusBarWindow::place(const NSRect& frame, bool shown)
     setShownInHost(shown);
 }
 
-NSStatusItem::NSStatusItem(CGFloat length) : length_(length), button_(std::make_shared<NSStatusBarButton>())
+NSStatusItem::NSStatusItem(CGFloat length) : length_(std::max(0.0, length)), button_(std::make_shared<NSStatusBarButton>())
 {
 }
 
@@ -228,7 +228,7 @@ NSStatusItem::~NSStatusItem()
 
 void NSStatusItem::setLength(CGFloat length)
 {
-    length_ = length;
+    length_ = std::max(0.0, length);
     NSStatusBar::systemStatusBar()->layoutItems();
 }
 
@@ -238,32 +238,15 @@ void NSStatusItem::setVisible(bool visible)
     NSStatusBar::systemStatusBar()->layoutItems();
 }
 
-CGFloat NSStatusItem::layoutWidth() const
-{
-    if (length_ >= 0)
-        return length_;
-    if (length_ == NSSquareStatusItemLength)
-        return MenuBarState::current().thickness;
-    return button_->fittingWidth();
-}
-
 void NSStatusItem::attach(QWidget* strip)
 {
     window_ = std::make_shared<NSStatusBarWindow>(strip);
     window_->setContentView(button_);
-    std::weak_ptr<NSStatusItem> weak = self<NSStatusItem>();
-    button_->setContentChangedHandler([weak] {
-        auto item = weak.lock();
-        if (item && item->length_ == NSVariableStatusItemLength)
-            NSStatusBar::systemStatusBar()->layoutItems();
-    });
 }
 
 void NSStatusItem::detach()
 {
     shown_ = false;
-    if (button_)
-        button_->setContentChangedHandler(nullptr);
     if (window_) {
         auto window = std::move(window_);
         window_.reset();

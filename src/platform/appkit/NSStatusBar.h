@@ -15,9 +15,6 @@ class NSMenu;
 class NSStatusBarButton;
 class NSStatusItem;
 
-inline constexpr CGFloat NSVariableStatusItemLength = -1;
-inline constexpr CGFloat NSSquareStatusItemLength = -2;
-
 // The system status bar. On this desktop it is a thin frameless window of its
 // own along the top of the primary screen, as thick as the menu bar
 // (MenuBarState, 24 pt), shown while it has items. Items are laid out from the
@@ -75,7 +72,6 @@ public:
     void setMenu(const std::shared_ptr<NSMenu>& menu) { menu_ = menu; }
 
     // Stand-in plumbing.
-    CGFloat layoutWidth() const;
     bool wantsToShow() const { return visible_; }
     void place(const NSRect& frame, bool shown);
     void attach(QWidget* strip);

@@ -19,11 +19,6 @@ std::shared_ptr<NSURL> NSURL::fileURLWithPath(const QString& path)
     return std::make_shared<NSURL>(QUrl::fromLocalFile(path));
 }
 
-QString NSURL::absoluteString() const
-{
-    return url_.toString(QUrl::FullyEncoded);
-}
-
 QString NSURL::path() const
 {
     return url_.isLocalFile() ? url_.toLocalFile() : url_.path();

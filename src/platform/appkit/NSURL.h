@@ -15,12 +15,9 @@ public:
     static std::shared_ptr<NSURL> URLWithString(const QString& text);
     static std::shared_ptr<NSURL> fileURLWithPath(const QString& path);
 
-    QString absoluteString() const;
-    QString scheme() const { return url_.scheme(); }
     QString path() const;
-    bool isFileURL() const { return url_.isLocalFile(); }
     QUrl toQUrl() const { return url_; }
-    QString description() const override { return absoluteString(); }
+    QString description() const override { return url_.toString(QUrl::FullyEncoded); }
 
 private:
     QUrl url_;

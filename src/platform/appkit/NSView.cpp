@@ -54,9 +54,9 @@ protected:
         QPainter painter(this);
         view_->paintWidget(painter);
     }
-    void mousePressEvent(QMouseEvent* e) override { deliver(e, true, 1); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true, 2); }
-    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false, 1); }
+    void mousePressEvent(QMouseEvent* e) override { deliver(e, true); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false); }
     void mouseMoveEvent(QMouseEvent*) override { pointerMoved(); }
     void enterEvent(QEnterEvent*) override { pointerMoved(); }
     void leaveEvent(QEvent*) override { pointerMoved(); }
@@ -68,7 +68,7 @@ private:
             view_->host_->hostPointerMoved();
     }
 
-    void deliver(QMouseEvent* e, bool down, NSInteger clicks)
+    void deliver(QMouseEvent* e, bool down)
     {
         e->accept();
         if (!view_ || !view_->host_)
@@ -76,21 +76,14 @@ private:
         std::shared_ptr<NSView> view = view_->self<NSView>();
         if (!view)
             return;
-        NSEventType type;
-        switch (e->button()) {
-        case Qt::LeftButton:
-            type = down ? NSEventTypeLeftMouseDown : NSEventTypeLeftMouseUp;
-            break;
-        case Qt::RightButton:
-            type = down ? NSEventTypeRightMouseDown : NSEventTypeRightMouseUp;
-            break;
-        default:
-            type = down ? NSEventTypeOtherMouseDown : NSEventTypeOtherMouseUp;
-            break;
-        }
+        if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
+            return;
+        const bool left = e->button() == Qt::LeftButton;
+        const NSEventType type = down ? (left ? NSEventTypeLeftMouseDown : NSEventTypeRightMouseDown)
+                                      : (left ? NSEventTypeLeftMouseUp : NSEventTypeRightMouseUp);
         const QPointF q = e->position();
         const NSPoint local = NSMakePoint(q.x(), view->isFlipped() ? q.y() : view->frame().size.height - q.y());
-        view_->host_->hostDeliverMouse(view, type, local, clicks);
+        view_->host_->hostDeliverMouse(view, type, local);
     }
 
     void present()
@@ -205,11 +198,8 @@ void NSView::adoptLayer(const std::shared_ptr<quartz::CALayer>& layer)
     layer_->setFrame(bounds());
 }
 
-void NSView::setNeedsDisplay(bool needs)
+void NSView::update()
 {
-    if (!needs)
-        return;
-    needsUpdateLayer_ = true;
     if (widget_ && !widgetPaintingFails())
         widget_->update();
 }
@@ -222,10 +212,6 @@ void NSView::layerTreeNeedsDisplay()
 
 void NSView::paintWidget(QPainter& painter)
 {
-    if (layer_ && wantsUpdateLayer() && needsUpdateLayer_) {
-        needsUpdateLayer_ = false;
-        updateLayer();
-    }
     auto draw = [this](QPainter& p) {
         NSGraphicsContext::Scope scope(p, isFlipped());
         drawRect(bounds());
@@ -425,18 +411,6 @@ void NSView::rightMouseUp(const std::shared_ptr<NSEvent>& event)
 {
     if (superview_)
         superview_->rightMouseUp(event);
-}
-
-void NSView::otherMouseDown(const std::shared_ptr<NSEvent>& event)
-{
-    if (superview_)
-        superview_->otherMouseDown(event);
-}
-
-void NSView::otherMouseUp(const std::shared_ptr<NSEvent>& event)
-{
-    if (superview_)
-        superview_->otherMouseUp(event);
 }
 
 } // namespace quilvaron::appkit

@@ -6,7 +6,6 @@
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/PointerState.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSView.h"
 #include "appkit/ScreenSpace.h"
@@ -477,22 +476,19 @@ void NSWindow::pointerMoved()
         if (!owner)
             continue;
         const NSRect inWindow = c.window->convertRectFromScreen(NSMakeRect(where.x, where.y, 0, 0));
-        auto event = NSEvent::enterExitEventWithType(c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
-                                                     inWindow.origin, 0, NSEvent::now(), c.window->windowNumber(), c.area);
+        auto event = std::make_shared<NSEvent>(NSEvent::Fields{c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
+                                                               inWindow.origin, c.window->windowNumber(), c.area});
         NSApp()->sendEvent(event, *owner);
     }
 }
 
-void NSWindow::deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                 NSInteger clickCount)
+void NSWindow::deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView)
 {
     if (!view)
         return;
     auto window = view->window();
     const NSPoint inWindow = view->convertPointToView(locationInView, nullptr);
-    auto event = NSEvent::mouseEventWithType(type, inWindow, 0, NSEvent::now(), window ? window->windowNumber() : 0,
-                                             nullptr, ++PointerState::current().eventNumber, clickCount,
-                                             type == NSEventTypeLeftMouseUp || type == NSEventTypeRightMouseUp ? 0.0f : 1.0f);
+    auto event = std::make_shared<NSEvent>(NSEvent::Fields{type, inWindow, window ? window->windowNumber() : 0});
     NSApp()->sendEvent(event, *view);
 }
 

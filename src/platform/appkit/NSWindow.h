@@ -117,8 +117,7 @@ public:
     // Called when screens, the status bar layout or visibility changed.
     void refreshPlacement();
     // Sends a mouse event at a place in the view (its coordinates) to the view, as the current event.
-    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                  NSInteger clickCount);
+    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView);
     // Tracking areas of every window report the pointer entering or leaving them.
     static void pointerMoved();
 
@@ -134,10 +133,9 @@ private:
     class Widget;
     NSRect hostRectToScreen(const NSRect& rect) const override { return convertRectToScreen(rect); }
     std::shared_ptr<NSScreen> hostScreen() const override { return screen(); }
-    void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                          NSInteger clickCount) const override
+    void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView) const override
     {
-        deliverMouseEvent(view, type, locationInView, clickCount);
+        deliverMouseEvent(view, type, locationInView);
     }
     void hostPointerMoved() const override { pointerMoved(); }
     void init();

@@ -177,11 +177,6 @@ void ScreenModel::useDesktopScreens()
     layoutChanged();
 }
 
-bool ScreenModel::followsDesktop()
-{
-    return ready().desktop;
-}
-
 void ScreenModel::setScreens(const QList<ScreenSpec>& screens)
 {
     ScreenState& s = ready();
@@ -199,19 +194,6 @@ int ScreenModel::addScreen(const ScreenSpec& screen)
     list.append(screen);
     setScreens(list);
     return int(list.size()) - 1;
-}
-
-void ScreenModel::removeScreen(int index)
-{
-    QList<ScreenSpec> list = screens();
-    if (index < 0 || index >= list.size())
-        return;
-    // The remaining screens keep their objects.
-    ScreenState& s = ready();
-    disconnectDesktop();
-    s.desktop = false;
-    s.screens.erase(s.screens.begin() + index);
-    layoutChanged();
 }
 
 QList<ScreenSpec> ScreenModel::screens()

@@ -17,12 +17,10 @@ class ScreenModel {
 public:
     // Follow the desktop's screens again (drops model screens, keeps nothing of their housings).
     static void useDesktopScreens();
-    static bool followsDesktop();
     // Displays of the model's own; the first is the primary one at origin (0, 0).
     static void setScreens(const QList<ScreenSpec>& screens);
     // Returns the new screen's index.
     static int addScreen(const ScreenSpec& screen);
-    static void removeScreen(int index);
     static QList<ScreenSpec> screens();
 
     // A housing widthPt x heightPt centred at the top of screen index.

@@ -201,7 +201,7 @@ TEST_F(MenuTest, AttributedTitlesAndImagesAreShown)
         NSAttributes{{NSForegroundColorAttributeName, NSColor::secondaryLabelColor()},
                      {NSFontAttributeName, NSFont::menuFontOfSize(NSFont::smallSystemFontSize())}}));
     item->setAttributedTitle(title);
-    auto icon = NSImage::imageWithQImage(solid(32, 32, Qt::red))->copy();
+    auto icon = std::make_shared<NSImage>(solid(32, 32, Qt::red))->copy();
     icon->setSize(NSMakeSize(16, 16));
     item->setImage(icon);
     menu->addItem(item);
