@@ -15,12 +15,6 @@
 namespace quilvaron::appkit {
 namespace {
 
-QRect rounded(const QRectF& r)
-{
-    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
-                 int(std::lround(r.height())));
-}
-
 // The camera housing where it crosses the strip (strip coordinates), if any.
 QRectF housingInStrip(const NSRect& strip)
 {
@@ -67,7 +61,7 @@ public:
     void setHousing(const QRectF& r)
     {
         housing_->setVisible(!r.isEmpty());
-        housing_->setGeometry(rounded(r));
+        housing_->setGeometry(ScreenSpace::rounded(r));
         housing_->raise();
     }
 
@@ -182,7 +176,7 @@ void NSStatusBar::layoutItems()
         return;
     }
     const NSRect bar = stripFrame();
-    strip->setGeometry(rounded(ScreenSpace::toQt(bar)));
+    strip->setGeometry(ScreenSpace::rounded(ScreenSpace::toQt(bar)));
     strip->setOccupied(MenuBarState::current().occupiedLeft, MenuBarState::current().occupiedRight);
     strip->show();
     strip->raise();

@@ -8,6 +8,7 @@
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSTrackingArea.h"
+#include "appkit/ScreenSpace.h"
 #include "quartz/CATransaction.h"
 #include "quartz/LayerRenderer.h"
 
@@ -171,8 +172,7 @@ void NSView::placeWidget()
     if (superview_)
         y = superview_->isFlipped() ? frame_.origin.y : superview_->frame_.size.height - NSMaxY(frame_);
     const double x = superview_ ? frame_.origin.x : 0.0;
-    widget_->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
-                               int(std::lround(frame_.size.height))));
+    widget_->setGeometry(ScreenSpace::rounded(QRectF(x, y, frame_.size.width, frame_.size.height)));
     const bool attached = superview_ || host_;
     widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
 }

@@ -82,12 +82,6 @@ std::map<QWindow*, std::shared_ptr<NSWindow>>& foreignWindows()
     return windows;
 }
 
-QRect rounded(const QRectF& r)
-{
-    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
-                 int(std::lround(r.height())));
-}
-
 double area(const NSRect& a, const NSRect& b)
 {
     const double w = std::min(NSMaxX(a), NSMaxX(b)) - std::max(NSMinX(a), NSMinX(b));
@@ -201,7 +195,7 @@ void NSWindow::placeFrame(const NSRect& frame)
     QRectF r = ScreenSpace::toQt(frame);
     if (hosted() && host_)
         r.translate(-QPointF(host_->geometry().topLeft()));
-    widget_->setGeometry(rounded(r));
+    widget_->setGeometry(ScreenSpace::rounded(r));
 }
 
 void NSWindow::setFrameNow(const NSRect& frame)
