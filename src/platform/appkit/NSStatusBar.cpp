@@ -187,10 +187,6 @@ void NSStatusBar::layoutItems()
     for (const auto& item : items) {
         const CGFloat width = item->length();
         const NSRect frame = NSMakeRect(right - width, NSMinY(bar), width, NSHeight(bar));
-        if (!item->wantsToShow()) {
-            item->place(frame, false);
-            continue;
-        }
         full = full || frame.origin.x < leftLimit;
         item->place(frame, !full);
         if (!full)
@@ -223,12 +219,6 @@ NSStatusItem::~NSStatusItem()
 void NSStatusItem::setLength(CGFloat length)
 {
     length_ = std::max(0.0, length);
-    NSStatusBar::systemStatusBar()->layoutItems();
-}
-
-void NSStatusItem::setVisible(bool visible)
-{
-    visible_ = visible;
     NSStatusBar::systemStatusBar()->layoutItems();
 }
 

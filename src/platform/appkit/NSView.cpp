@@ -174,7 +174,7 @@ void NSView::placeWidget()
     const double x = superview_ ? frame_.origin.x : 0.0;
     widget_->setGeometry(ScreenSpace::rounded(QRectF(x, y, frame_.size.width, frame_.size.height)));
     const bool attached = superview_ || host_;
-    widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
+    widget_->setVisible(attached && widget_->parentWidget());
 }
 
 void NSView::setWantsLayer(bool wants)
@@ -301,7 +301,7 @@ void NSView::backingPropertiesChanged()
 
 std::shared_ptr<NSView> NSView::hitTest(const NSPoint& point)
 {
-    if (hidden_ || !NSPointInRect(point, frame_))
+    if (!NSPointInRect(point, frame_))
         return nullptr;
     const bool sameFlip = superview_ ? superview_->isFlipped() == isFlipped() : !isFlipped();
     const double dy = point.y - frame_.origin.y;
@@ -310,12 +310,6 @@ std::shared_ptr<NSView> NSView::hitTest(const NSPoint& point)
         if (auto hit = (*it)->hitTest(local))
             return hit;
     return self<NSView>();
-}
-
-void NSView::setHidden(bool hidden)
-{
-    hidden_ = hidden;
-    placeWidget();
 }
 
 void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area)

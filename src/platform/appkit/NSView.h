@@ -63,11 +63,9 @@ public:
     NSArray<NSView> subviews() const { return subviews_; }
     std::shared_ptr<NSView> superview() const;
     std::shared_ptr<NSWindow> window() const { return window_.lock(); }
-    // The deepest visible view at point (in the superview's coordinates), or null.
+    // The deepest view at point (in the superview's coordinates), or null.
     std::shared_ptr<NSView> hitTest(const NSPoint& point);
 
-    bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden);
 
     virtual void viewDidMoveToWindow() {}
     virtual void viewDidChangeBackingProperties() {}
@@ -128,7 +126,6 @@ private:
     NSView* superview_ = nullptr;
     std::weak_ptr<NSWindow> window_;
     const NSViewHost* host_ = nullptr;
-    bool hidden_ = false;
     NSArray<NSTrackingArea> trackingAreas_;
     QString toolTip_;
     QString accessibilityLabel_;

@@ -25,14 +25,6 @@
 namespace quilvaron::appkit {
 namespace {
 
-bool shownInWindow(const std::shared_ptr<NSView>& view)
-{
-    for (auto v = view; v; v = v->superview())
-        if (v->isHidden())
-            return false;
-    return true;
-}
-
 struct Crossing {
     std::shared_ptr<NSTrackingArea> area;
     std::shared_ptr<NSWindow> window;
@@ -49,8 +41,7 @@ void collect(const std::shared_ptr<NSView>& view, const std::shared_ptr<NSWindow
             continue;
         const bool live = (area->options() & NSTrackingActiveAlways) || active;
         const NSRect rect = (area->options() & NSTrackingInVisibleRect) ? view->visibleRect() : area->rect();
-        const bool inside = live && windowShown && shownInWindow(view)
-            && NSPointInRect(where, view->convertRectToScreen(rect));
+        const bool inside = live && windowShown && NSPointInRect(where, view->convertRectToScreen(rect));
         if (inside != area->isMouseInside()) {
             area->setMouseInside(inside);
             out.push_back({area, window, inside});

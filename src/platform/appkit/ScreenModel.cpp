@@ -52,7 +52,6 @@ ScreenSpec specOf(QScreen* screen, const QPointF& origin, CGFloat primaryHeight)
     spec.frame = NSMakeRect(g.x() - origin.x(), origin.y() + primaryHeight - (g.y() + g.height()), g.width(), g.height());
     spec.backingScale = screen->devicePixelRatio();
     spec.refreshRate = screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
-    spec.name = screen->name();
     return spec;
 }
 

@@ -24,7 +24,6 @@ ScreenSpec laptop()
     ScreenSpec spec;
     spec.frame = NSMakeRect(0, 0, 1512, 982);
     spec.backingScale = 2.0;
-    spec.name = QStringLiteral("Built-in Display");
     return spec;
 }
 

@@ -79,15 +79,6 @@ TEST_F(StatusBarTest, TheRoomTakenOnTheLeftLimitsTheItems)
     EXPECT_FALSE(overflows->isVisible());
 }
 
-TEST_F(StatusBarTest, AHiddenItemTakesNoRoom)
-{
-    auto first = bar->statusItemWithLength(40);
-    auto second = bar->statusItemWithLength(40);
-    first->setVisible(false);
-    EXPECT_FALSE(first->isVisible());
-    EXPECT_EQ(itemFrame(second), NSMakeRect(960, 676, 40, 24));
-}
-
 TEST_F(StatusBarTest, WithoutItemsOnOfferTheBarGivesNone)
 {
     MenuBarModel::setStatusItemsAvailable(false);
