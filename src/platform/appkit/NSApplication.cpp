@@ -56,7 +56,8 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
 {
     if (!event)
         return;
-    CurrentEventScope scope(event);
+    // The handler may open a menu that sends events of its own.
+    const auto previous = std::exchange(currentEvent_, event);
     switch (event->type()) {
     case NSEventTypeLeftMouseDown:
         receiver.mouseDown(event);
@@ -79,17 +80,7 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
     default:
         break;
     }
-}
-
-NSApplication::CurrentEventScope::CurrentEventScope(std::shared_ptr<NSEvent> event)
-    : previous_(NSApp()->currentEvent_)
-{
-    NSApp()->currentEvent_ = std::move(event);
-}
-
-NSApplication::CurrentEventScope::~CurrentEventScope()
-{
-    NSApp()->currentEvent_ = previous_;
+    currentEvent_ = previous;
 }
 
 } // namespace quilvaron::appkit

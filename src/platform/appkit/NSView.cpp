@@ -14,7 +14,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +32,12 @@ public:
     void detach() { view_ = nullptr; }
 
     // Once per turn of the event loop, however many layer properties changed.
-    void requestPresent(int delayMs = 0)
+    void requestPresent()
     {
         if (presentPending_)
             return;
         presentPending_ = true;
-        if (delayMs > 0)
-            QTimer::singleShot(delayMs, this, [this] { present(); });
-        else
-            QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
     }
 
 protected:

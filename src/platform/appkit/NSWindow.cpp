@@ -137,16 +137,8 @@ NSWindow::~NSWindow()
 {
     auto& list = registry();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (animation_) {
-        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
-        animation_->stop();
-        animation_->deleteLater();
-    }
-    if (contentView_) {
-        if (QWidget* w = contentView_->widget())
-            w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr, nullptr);
-    }
+    stopAnimation();
+    releaseContentView();
     if (widget_) {
         static_cast<Widget*>(widget_.data())->detach();
         GuardedWidget::dispose(static_cast<Widget*>(widget_.data()));
@@ -202,13 +194,27 @@ void NSWindow::setFrameNow(const NSRect& frame)
 void NSWindow::setFrame(const NSRect& frame, bool display)
 {
     Q_UNUSED(display);
-    if (animation_) {
-        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
-        animation_->stop();
-        animation_->deleteLater();
-        animation_ = nullptr;
-    }
+    stopAnimation();
     setFrameNow(frame);
+}
+
+void NSWindow::stopAnimation()
+{
+    if (!animation_)
+        return;
+    QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+    animation_->stop();
+    animation_->deleteLater();
+    animation_ = nullptr;
+}
+
+void NSWindow::releaseContentView()
+{
+    if (!contentView_)
+        return;
+    if (QWidget* w = contentView_->widget())
+        w->setParent(nullptr);
+    contentView_->attachToWindow(nullptr, nullptr);
 }
 
 void NSWindow::setFrame(const NSRect& frame, bool display, bool animate)
@@ -262,11 +268,7 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view)
 {
     if (view == contentView_)
         return;
-    if (contentView_) {
-        if (QWidget* w = contentView_->widget())
-            w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr, nullptr);
-    }
+    releaseContentView();
     contentView_ = view;
     if (!view)
         return;

@@ -139,6 +139,8 @@ private:
     }
     void hostPointerMoved() const override { pointerMoved(); }
     void init();
+    void stopAnimation();
+    void releaseContentView();
     void applyWindowFlags();
     void reportOcclusion();
 
