@@ -1,6 +1,5 @@
 #include "appkit/NSEvent.h"
 
-#include "appkit/NSTrackingArea.h"
 #include "appkit/PointerState.h"
 #include "appkit/ScreenSpace.h"
 

@@ -6,7 +6,6 @@
 
 namespace quilvaron::appkit {
 
-class NSTrackingArea;
 class NSWindow;
 
 enum NSEventType : NSUInteger {
@@ -25,15 +24,13 @@ inline constexpr NSEventMask NSEventMaskRightMouseUp = 1ull << NSEventTypeRightM
 
 using NSEventModifierFlags = NSUInteger;
 
-// A mouse event: its type, where it happened in its window, and which
-// window; an entering or leaving event also names its tracking area.
+// A mouse event: its type, where it happened in its window, and which window.
 class NSEvent : public NSObject {
 public:
     struct Fields {
         NSEventType type = NSEventTypeLeftMouseDown;
         NSPoint locationInWindow;
         NSInteger windowNumber = 0;
-        std::shared_ptr<NSTrackingArea> trackingArea;
     };
 
     explicit NSEvent(Fields fields) : fields_(std::move(fields)) {}
@@ -52,7 +49,6 @@ public:
     NSInteger windowNumber() const { return fields_.windowNumber; }
     // The window with the event's window number, if it still exists.
     std::shared_ptr<NSWindow> window() const;
-    std::shared_ptr<NSTrackingArea> trackingArea() const { return fields_.trackingArea; }
 
 private:
     Fields fields_;

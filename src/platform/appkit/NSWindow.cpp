@@ -464,7 +464,7 @@ void NSWindow::pointerMoved()
             continue;
         const NSRect inWindow = c.window->convertRectFromScreen(NSMakeRect(where.x, where.y, 0, 0));
         auto event = std::make_shared<NSEvent>(NSEvent::Fields{c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
-                                                               inWindow.origin, c.window->windowNumber(), c.area});
+                                                               inWindow.origin, c.window->windowNumber()});
         NSApp()->sendEvent(event, *owner);
     }
 }

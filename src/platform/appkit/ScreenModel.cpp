@@ -163,9 +163,8 @@ void changeSpec(int index, const std::function<void(ScreenSpec&)>& change)
     layoutChanged();
 }
 
-} // namespace
-
-void ScreenModel::useDesktopScreens()
+// Drops model screens, and keeps nothing of the housings.
+void followDesktop()
 {
     ScreenState& s = state();
     s.initialized = true;
@@ -175,6 +174,8 @@ void ScreenModel::useDesktopScreens()
     connectDesktop();
     layoutChanged();
 }
+
+} // namespace
 
 void ScreenModel::setScreens(const QList<ScreenSpec>& screens)
 {
@@ -189,18 +190,13 @@ void ScreenModel::setScreens(const QList<ScreenSpec>& screens)
 
 int ScreenModel::addScreen(const ScreenSpec& screen)
 {
-    QList<ScreenSpec> list = screens();
-    list.append(screen);
-    setScreens(list);
-    return int(list.size()) - 1;
-}
-
-QList<ScreenSpec> ScreenModel::screens()
-{
-    QList<ScreenSpec> list;
-    for (const auto& screen : ready().screens)
-        list.append(screen->spec());
-    return list;
+    // The screens there are keep their objects.
+    ScreenState& s = ready();
+    disconnectDesktop();
+    s.desktop = false;
+    s.screens.push_back(std::make_shared<NSScreen>(screen));
+    layoutChanged();
+    return int(s.screens.size()) - 1;
 }
 
 void ScreenModel::setCameraHousing(int index, CGFloat widthPt, CGFloat heightPt)
@@ -249,7 +245,7 @@ void ScreenModel::reset()
     for (const auto& screen : s.screens)
         hadHousing = hadHousing || screen->spec().housing.has_value();
     if (!s.initialized || wasModel || hadHousing)
-        useDesktopScreens();
+        followDesktop();
 }
 
 } // namespace quilvaron::appkit
