@@ -45,11 +45,6 @@ QWidget* MenuBarModel::window()
     return NSStatusBar::systemStatusBar()->stripWidget();
 }
 
-NSRect MenuBarModel::frame()
-{
-    return NSStatusBar::systemStatusBar()->stripFrame();
-}
-
 void MenuBarModel::reset()
 {
     NSStatusBar::systemStatusBar()->removeAllItems();

@@ -20,9 +20,8 @@ public:
     // Without items statusItemWithLength gives null.
     static void setStatusItemsAvailable(bool available);
 
-    // The status bar's strip window (null while it has no items), and its frame.
+    // The status bar's strip window (null while it has no items).
     static QWidget* window();
-    static NSRect frame();
 
     static void reset();
 

@@ -29,7 +29,7 @@ TEST_F(StatusBarTest, TheBarIsAStripAlongTheTopOfThePrimaryScreen)
     QWidget* strip = MenuBarModel::window();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->isVisible());
-    EXPECT_EQ(MenuBarModel::frame(), NSMakeRect(0, 676, 1000, 24));
+    EXPECT_EQ(itemFrame(item), NSMakeRect(960, 676, 40, 24));
     EXPECT_EQ(strip->geometry(), QRect(0, 0, 1000, 24));
     EXPECT_TRUE(strip->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(strip->windowFlags() & Qt::WindowStaysOnTopHint);
