@@ -13,7 +13,7 @@ NSEventMask NSControl::sendActionOn(NSEventMask mask)
 
 void NSControl::track(const std::shared_ptr<NSEvent>& event)
 {
-    if (!event || !enabled_ || !(sendActionOn_ & NSEventMaskFromType(event->type())))
+    if (!event || !(sendActionOn_ & NSEventMaskFromType(event->type())))
         return;
     const bool up = event->type() == NSEventTypeLeftMouseUp || event->type() == NSEventTypeRightMouseUp;
     if (up && !NSPointInRect(convertPointFromView(event->locationInWindow(), nullptr), bounds()))

@@ -24,8 +24,6 @@ public:
     // Returns the previous mask.
     NSEventMask sendActionOn(NSEventMask mask);
     NSEventMask sendActionOnMask() const { return sendActionOn_; }
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
 
     bool isFlipped() const override { return true; }
 
@@ -40,7 +38,6 @@ private:
     std::weak_ptr<NSObject> target_;
     SEL action_;
     NSEventMask sendActionOn_ = NSEventMaskLeftMouseUp;
-    bool enabled_ = true;
 };
 
 } // namespace quilvaron::appkit

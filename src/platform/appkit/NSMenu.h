@@ -30,7 +30,6 @@ public:
     explicit NSMenu(const QString& title = {});
 
     QString title() const { return title_; }
-    void setTitle(const QString& title) { title_ = title; }
     bool autoenablesItems() const { return autoenablesItems_; }
     void setAutoenablesItems(bool autoenables) { autoenablesItems_ = autoenables; }
     std::shared_ptr<NSMenuDelegate> delegate() const { return delegate_.lock(); }

@@ -20,7 +20,6 @@ public:
     bool isSeparatorItem() const { return separator_; }
 
     QString title() const { return title_; }
-    void setTitle(const QString& title) { title_ = title; }
     QString keyEquivalent() const { return keyEquivalent_; }
     id target() const { return target_.lock(); }
     void setTarget(const id& target) { target_ = target; }
