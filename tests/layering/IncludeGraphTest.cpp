@@ -63,10 +63,9 @@ TEST(IncludeGraph, NoFileIncludesItselfThroughOthers)
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
-// Pairs of one layer whose includes either way still close a circle: in
-// appkit a menu and its items; the other layers as they stand.
+// Pairs of one layer whose includes either way still close a circle: the
+// other layers as they stand.
 const QList<QStringList> kCirclesNotYetBroken{
-    {"src/platform/appkit/NSMenuItem", "src/platform/appkit/NSMenu"},
     {"src/platform/coreaudio/HardwareBackend", "src/platform/coreaudio/HardwareModel"},
     {"src/platform/coreaudio/HardwareModel", "src/platform/coreaudio/HardwareModelImpl"},
     {"src/platform/coreaudio/SoundServer", "src/platform/coreaudio/SoundServerImpl"},

@@ -44,11 +44,6 @@ void ApplicationModel::setLowPowerMode(bool on)
                                                                 NSProcessInfo::processInfo());
 }
 
-bool ApplicationModel::lowPowerMode()
-{
-    return app().lowPowerMode;
-}
-
 void ApplicationModel::setActive(bool active)
 {
     if (active) {
@@ -59,11 +54,6 @@ void ApplicationModel::setActive(bool active)
         return;
     app().active = false;
     NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationDidResignActiveNotification, NSApp());
-}
-
-bool ApplicationModel::isActive()
-{
-    return app().active;
 }
 
 void ApplicationModel::setFollowsDesktopActivation(bool follow)
@@ -85,11 +75,6 @@ int ApplicationModel::activationRequests()
 void ApplicationModel::setTerminateHandler(std::function<void()> handler)
 {
     app().terminateHandler = std::move(handler);
-}
-
-int ApplicationModel::terminateRequests()
-{
-    return app().terminateRequests;
 }
 
 void ApplicationModel::setMainBundle(const QString& bundleIdentifier, const QUrl& bundleURL)
@@ -119,7 +104,6 @@ void ApplicationModel::reset()
     s.lowPowerMode = false;
     s.active = false;
     s.activationRequests = 0;
-    s.terminateRequests = 0;
     s.terminateHandler = nullptr;
     setFollowsDesktopActivation(false);
     setMainBundle(kDefaultBundleIdentifier, QUrl());

@@ -14,12 +14,10 @@ class ApplicationModel {
 public:
     // Posts NSProcessInfoPowerStateDidChangeNotification when it changes. Any thread.
     static void setLowPowerMode(bool on);
-    static bool lowPowerMode();
 
     // Becoming active posts NSApplicationDidBecomeActiveNotification, resigning
     // NSApplicationDidResignActiveNotification; setting the same state posts nothing.
     static void setActive(bool active);
-    static bool isActive();
     // Follow the desktop's focus (QGuiApplication's application state): off by
     // default, so that a test's windows do not activate the application by chance.
     static void setFollowsDesktopActivation(bool follow);
@@ -30,7 +28,6 @@ public:
     // by default it quits the Qt application. A test that reaches terminate
     // sets a handler of its own (an empty one restores the default).
     static void setTerminateHandler(std::function<void()> handler);
-    static int terminateRequests();
 
     // The main bundle: its identifier ("com.veltragonics.quilvaron") and URL
     // (the program's executable file).

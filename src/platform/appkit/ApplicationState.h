@@ -13,7 +13,6 @@ struct ApplicationState {
     std::atomic<bool> lowPowerMode{false};
     bool active = false;
     int activationRequests = 0; // activateIgnoringOtherApps with YES
-    int terminateRequests = 0;
     // What terminate: does after its notification; empty: quit the Qt application.
     std::function<void()> terminateHandler;
 

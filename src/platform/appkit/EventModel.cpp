@@ -46,11 +46,9 @@ void EventModel::click(const std::shared_ptr<NSView>& view, NSEventType downType
             local = hit->convertPointFromView(inWindow, nullptr);
         }
     }
-    const NSEventType upType = downType == NSEventTypeRightMouseDown ? NSEventTypeRightMouseUp
-        : downType == NSEventTypeOtherMouseDown                    ? NSEventTypeOtherMouseUp
-                                                                   : NSEventTypeLeftMouseUp;
-    NSWindow::deliverMouseEvent(target, downType, local, 1);
-    NSWindow::deliverMouseEvent(target, upType, local, 1);
+    const NSEventType upType = downType == NSEventTypeRightMouseDown ? NSEventTypeRightMouseUp : NSEventTypeLeftMouseUp;
+    NSWindow::deliverMouseEvent(target, downType, local);
+    NSWindow::deliverMouseEvent(target, upType, local);
 }
 
 void EventModel::setMenuTracker(MenuTracker tracker)

@@ -21,26 +21,11 @@ void MenuBarModel::setThickness(CGFloat thickness)
     relayout();
 }
 
-CGFloat MenuBarModel::thickness()
-{
-    return state().thickness;
-}
-
 void MenuBarModel::setOccupiedWidths(CGFloat leftPt, CGFloat rightPt)
 {
     state().occupiedLeft = std::max(0.0, leftPt);
     state().occupiedRight = std::max(0.0, rightPt);
     relayout();
-}
-
-CGFloat MenuBarModel::occupiedLeft()
-{
-    return state().occupiedLeft;
-}
-
-CGFloat MenuBarModel::occupiedRight()
-{
-    return state().occupiedRight;
 }
 
 void MenuBarModel::fill()
@@ -58,11 +43,6 @@ void MenuBarModel::setStatusItemsAvailable(bool available)
 QWidget* MenuBarModel::window()
 {
     return NSStatusBar::systemStatusBar()->stripWidget();
-}
-
-NSRect MenuBarModel::frame()
-{
-    return NSStatusBar::systemStatusBar()->stripFrame();
 }
 
 void MenuBarModel::reset()

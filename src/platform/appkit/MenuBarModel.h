@@ -13,20 +13,15 @@ namespace quilvaron::appkit {
 class MenuBarModel {
 public:
     static void setThickness(CGFloat thickness);
-    static CGFloat thickness();
-
     static void setOccupiedWidths(CGFloat leftPt, CGFloat rightPt);
-    static CGFloat occupiedLeft();
-    static CGFloat occupiedRight();
     // Takes all the room that is still free: a new status item no longer fits.
     static void fill();
 
     // Without items statusItemWithLength gives null.
     static void setStatusItemsAvailable(bool available);
 
-    // The status bar's strip window (null while it has no items), and its frame.
+    // The status bar's strip window (null while it has no items).
     static QWidget* window();
-    static NSRect frame();
 
     static void reset();
 

@@ -39,9 +39,7 @@ void NSApplication::terminate(const id& sender)
 {
     Q_UNUSED(sender);
     NSNotificationCenter::defaultCenter()->postNotificationName(NSApplicationWillTerminateNotification, self<NSApplication>());
-    ApplicationState& state = ApplicationState::current();
-    ++state.terminateRequests;
-    if (const auto handler = state.terminateHandler)
+    if (const auto handler = ApplicationState::current().terminateHandler)
         handler();
     else
         QCoreApplication::quit();
@@ -58,7 +56,8 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
 {
     if (!event)
         return;
-    CurrentEventScope scope(event);
+    // The handler may open a menu that sends events of its own.
+    const auto previous = std::exchange(currentEvent_, event);
     switch (event->type()) {
     case NSEventTypeLeftMouseDown:
         receiver.mouseDown(event);
@@ -72,12 +71,6 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
     case NSEventTypeRightMouseUp:
         receiver.rightMouseUp(event);
         break;
-    case NSEventTypeOtherMouseDown:
-        receiver.otherMouseDown(event);
-        break;
-    case NSEventTypeOtherMouseUp:
-        receiver.otherMouseUp(event);
-        break;
     case NSEventTypeMouseEntered:
         receiver.mouseEntered(event);
         break;
@@ -87,17 +80,7 @@ void NSApplication::sendEvent(const std::shared_ptr<NSEvent>& event, NSView& rec
     default:
         break;
     }
-}
-
-NSApplication::CurrentEventScope::CurrentEventScope(std::shared_ptr<NSEvent> event)
-    : previous_(NSApp()->currentEvent_)
-{
-    NSApp()->currentEvent_ = std::move(event);
-}
-
-NSApplication::CurrentEventScope::~CurrentEventScope()
-{
-    NSApp()->currentEvent_ = previous_;
+    currentEvent_ = previous;
 }
 
 } // namespace quilvaron::appkit

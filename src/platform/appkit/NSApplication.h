@@ -36,17 +36,6 @@ public:
 
     // Stand-in plumbing: hands a mouse event to a view as the current event.
     void sendEvent(const std::shared_ptr<NSEvent>& event, NSView& receiver);
-    // Makes an event current for the scope's life.
-    class CurrentEventScope {
-    public:
-        explicit CurrentEventScope(std::shared_ptr<NSEvent> event);
-        ~CurrentEventScope();
-        CurrentEventScope(const CurrentEventScope&) = delete;
-        CurrentEventScope& operator=(const CurrentEventScope&) = delete;
-
-    private:
-        std::shared_ptr<NSEvent> previous_;
-    };
 
 private:
     std::shared_ptr<NSEvent> currentEvent_;

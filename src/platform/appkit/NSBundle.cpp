@@ -15,11 +15,6 @@ std::shared_ptr<NSURL> NSBundle::bundleURL() const
     return std::make_shared<NSURL>(ApplicationModel::mainBundleURL());
 }
 
-QString NSBundle::bundlePath() const
-{
-    return ApplicationModel::mainBundleURL().toLocalFile();
-}
-
 QString NSBundle::bundleIdentifier() const
 {
     return ApplicationModel::mainBundleIdentifier();

@@ -13,7 +13,6 @@ public:
     static std::shared_ptr<NSBundle> mainBundle();
 
     std::shared_ptr<NSURL> bundleURL() const;
-    QString bundlePath() const;
     QString bundleIdentifier() const;
 };
 

@@ -10,7 +10,6 @@
 namespace quilvaron::appkit {
 namespace {
 
-constexpr CGFloat kPadding = 4.0;
 constexpr CGFloat kGap = 2.0;
 
 QFont titleFont()
@@ -23,32 +22,13 @@ QFont titleFont()
 void NSButton::setImage(const std::shared_ptr<NSImage>& image)
 {
     image_ = image;
-    contentChanged();
+    update();
 }
 
 void NSButton::setTitle(const QString& title)
 {
     title_ = title;
-    contentChanged();
-}
-
-void NSButton::contentChanged()
-{
-    setNeedsDisplay(true);
-    if (contentChanged_) {
-        const auto handler = contentChanged_;
-        handler();
-    }
-}
-
-CGFloat NSButton::fittingWidth() const
-{
-    CGFloat width = 0;
-    if (image_)
-        width += image_->size().width;
-    if (!title_.isEmpty())
-        width += (image_ ? kGap : 0) + QFontMetricsF(titleFont()).horizontalAdvance(title_);
-    return width + 2 * kPadding;
+    update();
 }
 
 void NSButton::drawRect(const NSRect&)
@@ -64,7 +44,7 @@ void NSButton::drawRect(const NSRect&)
     const CGFloat contentWidth = imageWidth + textWidth + (image_ && textWidth > 0 ? kGap : 0);
     CGFloat x = (b.size.width - contentWidth) / 2;
     // The control is flipped: y grows downwards, as the painter's does.
-    if (image_ && image_->isValid()) {
+    if (image_) {
         const NSSize size = image_->size();
         painter->drawImage(QRectF(x, (b.size.height - size.height) / 2, size.width, size.height), image_->qImage());
         x += imageWidth + kGap;

@@ -2,8 +2,6 @@
 
 #include "appkit/NSControl.h"
 
-#include <functional>
-
 namespace quilvaron::appkit {
 
 class NSImage;
@@ -18,20 +16,11 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
 
-    // The width the image and the title need, padding included.
-    CGFloat fittingWidth() const;
-
     void drawRect(const NSRect& dirtyRect) override;
 
-    // Stand-in plumbing: told when the fitting width may have changed.
-    void setContentChangedHandler(std::function<void()> handler) { contentChanged_ = std::move(handler); }
-
 private:
-    void contentChanged();
-
     std::shared_ptr<NSImage> image_;
     QString title_;
-    std::function<void()> contentChanged_;
 };
 
 // The button of a status item.

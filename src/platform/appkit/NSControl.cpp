@@ -11,28 +11,20 @@ NSEventMask NSControl::sendActionOn(NSEventMask mask)
     return previous;
 }
 
-bool NSControl::sendAction(SEL action, const id& target)
-{
-    return NSApp()->sendAction(action, target, self<NSControl>());
-}
-
 void NSControl::track(const std::shared_ptr<NSEvent>& event)
 {
-    if (!event || !enabled_ || !(sendActionOn_ & NSEventMaskFromType(event->type())))
+    if (!event || !(sendActionOn_ & NSEventMaskFromType(event->type())))
         return;
-    const bool up = event->type() == NSEventTypeLeftMouseUp || event->type() == NSEventTypeRightMouseUp
-        || event->type() == NSEventTypeOtherMouseUp;
+    const bool up = event->type() == NSEventTypeLeftMouseUp || event->type() == NSEventTypeRightMouseUp;
     if (up && !NSPointInRect(convertPointFromView(event->locationInWindow(), nullptr), bounds()))
         return;
     auto keep = self<NSControl>(); // the action may release this control
-    sendAction(action_, target());
+    NSApp()->sendAction(action_, target(), keep);
 }
 
 void NSControl::mouseDown(const std::shared_ptr<NSEvent>& event) { track(event); }
 void NSControl::mouseUp(const std::shared_ptr<NSEvent>& event) { track(event); }
 void NSControl::rightMouseDown(const std::shared_ptr<NSEvent>& event) { track(event); }
 void NSControl::rightMouseUp(const std::shared_ptr<NSEvent>& event) { track(event); }
-void NSControl::otherMouseDown(const std::shared_ptr<NSEvent>& event) { track(event); }
-void NSControl::otherMouseUp(const std::shared_ptr<NSEvent>& event) { track(event); }
 
 } // namespace quilvaron::appkit

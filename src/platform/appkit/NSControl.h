@@ -6,7 +6,6 @@
 namespace quilvaron::appkit {
 
 enum NSControlStateValue : NSInteger {
-    NSControlStateValueMixed = -1,
     NSControlStateValueOff = 0,
     NSControlStateValueOn = 1,
 };
@@ -25,9 +24,6 @@ public:
     // Returns the previous mask.
     NSEventMask sendActionOn(NSEventMask mask);
     NSEventMask sendActionOnMask() const { return sendActionOn_; }
-    bool sendAction(SEL action, const id& target);
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
 
     bool isFlipped() const override { return true; }
 
@@ -35,8 +31,6 @@ public:
     void mouseUp(const std::shared_ptr<NSEvent>& event) override;
     void rightMouseDown(const std::shared_ptr<NSEvent>& event) override;
     void rightMouseUp(const std::shared_ptr<NSEvent>& event) override;
-    void otherMouseDown(const std::shared_ptr<NSEvent>& event) override;
-    void otherMouseUp(const std::shared_ptr<NSEvent>& event) override;
 
 private:
     void track(const std::shared_ptr<NSEvent>& event);
@@ -44,7 +38,6 @@ private:
     std::weak_ptr<NSObject> target_;
     SEL action_;
     NSEventMask sendActionOn_ = NSEventMaskLeftMouseUp;
-    bool enabled_ = true;
 };
 
 } // namespace quilvaron::appkit

@@ -9,8 +9,6 @@ namespace quilvaron::appkit {
 
 using NSErrorDomain = QString;
 inline const NSErrorDomain NSCocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
-inline const NSErrorDomain NSPOSIXErrorDomain = QStringLiteral("NSPOSIXErrorDomain");
-inline const NSErrorDomain NSOSStatusErrorDomain = QStringLiteral("NSOSStatusErrorDomain");
 
 class NSError : public NSObject {
 public:

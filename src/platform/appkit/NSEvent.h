@@ -6,7 +6,6 @@
 
 namespace quilvaron::appkit {
 
-class NSTrackingArea;
 class NSWindow;
 
 enum NSEventType : NSUInteger {
@@ -16,8 +15,6 @@ enum NSEventType : NSUInteger {
     NSEventTypeRightMouseUp = 4,
     NSEventTypeMouseEntered = 8,
     NSEventTypeMouseExited = 9,
-    NSEventTypeOtherMouseDown = 25,
-    NSEventTypeOtherMouseUp = 26,
 };
 
 using NSEventMask = unsigned long long;
@@ -27,44 +24,31 @@ inline constexpr NSEventMask NSEventMaskRightMouseUp = 1ull << NSEventTypeRightM
 
 using NSEventModifierFlags = NSUInteger;
 
+// A mouse event: its type, where it happened in its window, and which window.
 class NSEvent : public NSObject {
 public:
     struct Fields {
         NSEventType type = NSEventTypeLeftMouseDown;
         NSPoint locationInWindow;
-        NSTimeInterval timestamp = 0;
         NSInteger windowNumber = 0;
-        NSInteger eventNumber = 0;
-        NSInteger clickCount = 0;
-        std::shared_ptr<NSTrackingArea> trackingArea;
     };
 
-    explicit NSEvent(Fields fields);
+    explicit NSEvent(Fields fields) : fields_(std::move(fields)) {}
 
     // The pointer in screen coordinates: the position set with
     // EventModel::setMouseLocation, else the desktop pointer's.
     static NSPoint mouseLocation();
 
+    // Flags, time, context, event number, click count and pressure are not kept.
     static std::shared_ptr<NSEvent> mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
                                                        NSTimeInterval time, NSInteger windowNumber, const id& context,
                                                        NSInteger eventNumber, NSInteger clickCount, float pressure);
-    static std::shared_ptr<NSEvent> enterExitEventWithType(NSEventType type, NSPoint location,
-                                                           NSEventModifierFlags flags, NSTimeInterval time,
-                                                           NSInteger windowNumber,
-                                                           const std::shared_ptr<NSTrackingArea>& trackingArea);
 
     NSEventType type() const { return fields_.type; }
     NSPoint locationInWindow() const { return fields_.locationInWindow; }
-    NSTimeInterval timestamp() const { return fields_.timestamp; }
     NSInteger windowNumber() const { return fields_.windowNumber; }
     // The window with the event's window number, if it still exists.
     std::shared_ptr<NSWindow> window() const;
-    NSInteger eventNumber() const { return fields_.eventNumber; }
-    NSInteger clickCount() const { return fields_.clickCount; }
-    std::shared_ptr<NSTrackingArea> trackingArea() const { return fields_.trackingArea; }
-
-    // Seconds since the system started, as events are stamped.
-    static NSTimeInterval now();
 
 private:
     Fields fields_;

@@ -13,7 +13,7 @@ public:
     NSGraphicsContext(QPainter* painter, bool flipped) : painter_(painter), flipped_(flipped) {}
 
     // Null outside drawRect.
-    static std::shared_ptr<NSGraphicsContext> currentContext();
+    static std::shared_ptr<NSGraphicsContext> currentContext() { return current(); }
 
     QPainter* painter() const { return painter_; }
     bool isFlipped() const { return flipped_; }
@@ -21,8 +21,11 @@ public:
     // Makes a context current for its life.
     class Scope {
     public:
-        Scope(QPainter& painter, bool flipped);
-        ~Scope();
+        Scope(QPainter& painter, bool flipped) : previous_(current())
+        {
+            current() = std::make_shared<NSGraphicsContext>(&painter, flipped);
+        }
+        ~Scope() { current() = previous_; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
@@ -31,6 +34,12 @@ public:
     };
 
 private:
+    static std::shared_ptr<NSGraphicsContext>& current()
+    {
+        static std::shared_ptr<NSGraphicsContext> context;
+        return context;
+    }
+
     QPainter* painter_;
     bool flipped_;
 };

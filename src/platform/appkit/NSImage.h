@@ -13,14 +13,15 @@ namespace quilvaron::appkit {
 class NSImage : public NSObject {
 public:
     // Pixels shown at sizePt; an empty size means one point per pixel.
-    explicit NSImage(QImage pixels, NSSize sizePt = NSZeroSize);
-
-    static std::shared_ptr<NSImage> imageWithQImage(const QImage& pixels, NSSize sizePt = NSZeroSize);
+    explicit NSImage(QImage pixels, NSSize sizePt = NSZeroSize) : pixels_(std::move(pixels)), size_(sizePt)
+    {
+        if (size_ == NSZeroSize && !pixels_.isNull())
+            size_ = NSMakeSize(pixels_.width() / pixels_.devicePixelRatio(), pixels_.height() / pixels_.devicePixelRatio());
+    }
 
     NSSize size() const { return size_; }
     void setSize(NSSize size) { size_ = size; }
-    std::shared_ptr<NSImage> copy() const;
-    bool isValid() const { return !pixels_.isNull(); }
+    std::shared_ptr<NSImage> copy() const { return std::make_shared<NSImage>(pixels_, size_); }
 
     // The pixels (stand-in: how the picture is drawn).
     QImage qImage() const { return pixels_; }

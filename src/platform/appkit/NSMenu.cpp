@@ -45,12 +45,6 @@ void opened(const std::shared_ptr<NSMenu>& menu)
         delegate->menuWillOpen(menu);
 }
 
-void closed(const std::shared_ptr<NSMenu>& menu)
-{
-    if (auto delegate = menu->delegate())
-        delegate->menuDidClose(menu);
-}
-
 // Fills a QMenu from an NSMenu; chosen receives the item picked.
 void populate(QMenu& qmenu, const std::shared_ptr<NSMenu>& menu, std::shared_ptr<NSMenuItem>& chosen)
 {
@@ -68,7 +62,6 @@ void populate(QMenu& qmenu, const std::shared_ptr<NSMenu>& menu, std::shared_ptr
                 opened(submenu);
                 populate(*sub, submenu, chosen);
             });
-            QObject::connect(sub, &QMenu::aboutToHide, sub, [submenu] { closed(submenu); });
             // A placeholder, so that Qt shows the submenu arrow before the first opening.
             sub->addAction(QString())->setVisible(false);
             action = qmenu.addMenu(sub);
@@ -87,31 +80,21 @@ void populate(QMenu& qmenu, const std::shared_ptr<NSMenu>& menu, std::shared_ptr
     }
 }
 
-bool contains(const NSMenu& menu, const NSMenuItem& item)
-{
-    for (const auto& i : menu.itemArray()) {
-        if (i.get() == &item)
-            return true;
-        if (auto sub = i->submenu(); sub && contains(*sub, item))
-            return true;
-    }
-    return false;
-}
-
-// The submenus from menu down to the one that holds item.
-NSArray<NSMenu> pathTo(const std::shared_ptr<NSMenu>& menu, const NSMenuItem& item)
+// Whether item lies in menu or in one of its submenus; path gets the submenus
+// from menu down to the one that holds it.
+bool findItem(const std::shared_ptr<NSMenu>& menu, const NSMenuItem& item, NSArray<NSMenu>& path)
 {
     for (const auto& i : menu->itemArray()) {
         if (i.get() == &item)
-            return {};
-        if (auto sub = i->submenu(); sub && contains(*sub, item)) {
-            NSArray<NSMenu> path{sub};
-            auto rest = pathTo(sub, item);
-            path.insert(path.end(), rest.begin(), rest.end());
-            return path;
+            return true;
+        if (auto sub = i->submenu()) {
+            path.push_back(sub);
+            if (findItem(sub, item, path))
+                return true;
+            path.pop_back();
         }
     }
-    return {};
+    return false;
 }
 
 } // namespace
@@ -120,30 +103,10 @@ NSMenu::NSMenu(const QString& title) : title_(title)
 {
 }
 
-NSMenu::~NSMenu()
-{
-    for (const auto& item : items_) {
-        item->setMenu(nullptr);
-        if (auto sub = item->submenu())
-            sub->setSupermenu(nullptr);
-    }
-}
-
 void NSMenu::addItem(const std::shared_ptr<NSMenuItem>& item)
 {
-    if (!item)
-        return;
-    item->setMenu(this);
-    if (auto sub = item->submenu())
-        sub->setSupermenu(this);
-    items_.push_back(item);
-}
-
-void NSMenu::removeAllItems()
-{
-    for (const auto& item : items_)
-        item->setMenu(nullptr);
-    items_.clear();
+    if (item)
+        items_.push_back(item);
 }
 
 std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(NSInteger index) const
@@ -151,11 +114,6 @@ std::shared_ptr<NSMenuItem> NSMenu::itemAtIndex(NSInteger index) const
     if (index < 0 || index >= numberOfItems())
         return nullptr;
     return items_[std::size_t(index)];
-}
-
-std::shared_ptr<NSMenu> NSMenu::supermenu() const
-{
-    return supermenu_ ? std::static_pointer_cast<NSMenu>(supermenu_->weak_from_this().lock()) : nullptr;
 }
 
 bool NSMenu::isItemEnabled(const NSMenuItem& item) const
@@ -200,18 +158,16 @@ std::shared_ptr<NSMenuItem> NSMenu::track(const NSPoint& screenLocation, const s
         return nullptr;
     EventModel::notePopUp({self, screenLocation, view, context});
     std::shared_ptr<NSMenuItem> chosen;
+    NSArray<NSMenu> path; // the submenus down to the chosen item's menu
     {
         NSRunLoop::ModeScope tracking(NSEventTrackingRunLoopMode);
         opened(self);
         if (auto tracker = EventModel::menuTracker()) {
             chosen = tracker(self);
-            if (chosen && !contains(*self, *chosen))
+            if (chosen && !findItem(self, *chosen, path))
                 chosen.reset();
-            const NSArray<NSMenu> path = chosen ? pathTo(self, *chosen) : NSArray<NSMenu>{};
             for (const auto& sub : path)
                 opened(sub);
-            for (auto it = path.rbegin(); it != path.rend(); ++it)
-                closed(*it);
         } else {
             QMenu qmenu;
             qmenu.setTitle(title_);
@@ -219,13 +175,14 @@ std::shared_ptr<NSMenuItem> NSMenu::track(const NSPoint& screenLocation, const s
             populate(qmenu, self, chosen);
             const QPointF at = ScreenSpace::toQt(screenLocation);
             qmenu.exec(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))));
+            if (chosen && !findItem(self, *chosen, path))
+                chosen.reset();
         }
-        closed(self);
     }
     if (!chosen || chosen->hasSubmenu())
         return nullptr;
-    auto holder = chosen->menu();
-    if (!holder || !holder->isItemEnabled(*chosen))
+    const auto& holder = path.empty() ? self : path.back();
+    if (!holder->isItemEnabled(*chosen))
         return nullptr;
     NSApp()->sendAction(chosen->action(), chosen->target(), chosen);
     return chosen;

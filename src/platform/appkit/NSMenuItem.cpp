@@ -1,7 +1,6 @@
 #include "appkit/NSMenuItem.h"
 
 #include "appkit/NSAttributedString.h"
-#include "appkit/NSMenu.h"
 
 namespace quilvaron::appkit {
 
@@ -18,20 +17,6 @@ std::shared_ptr<NSMenuItem> NSMenuItem::separatorItem()
     item->separator_ = true;
     item->enabled_ = false;
     return item;
-}
-
-void NSMenuItem::setSubmenu(const std::shared_ptr<NSMenu>& submenu)
-{
-    if (submenu_)
-        submenu_->setSupermenu(nullptr);
-    submenu_ = submenu;
-    if (submenu_)
-        submenu_->setSupermenu(menu_);
-}
-
-std::shared_ptr<NSMenu> NSMenuItem::menu() const
-{
-    return menu_ ? std::static_pointer_cast<NSMenu>(menu_->weak_from_this().lock()) : nullptr;
 }
 
 QString NSMenuItem::displayedTitle() const

@@ -20,7 +20,6 @@ public:
     bool isSeparatorItem() const { return separator_; }
 
     QString title() const { return title_; }
-    void setTitle(const QString& title) { title_ = title; }
     QString keyEquivalent() const { return keyEquivalent_; }
     id target() const { return target_.lock(); }
     void setTarget(const id& target) { target_ = target; }
@@ -36,15 +35,12 @@ public:
     void setImage(const std::shared_ptr<NSImage>& image) { image_ = image; }
     std::shared_ptr<NSAttributedString> attributedTitle() const { return attributedTitle_; }
     void setAttributedTitle(const std::shared_ptr<NSAttributedString>& title) { attributedTitle_ = title; }
+    // Known only by declaration here: the menu includes its items, never the other way round.
     std::shared_ptr<NSMenu> submenu() const { return submenu_; }
-    void setSubmenu(const std::shared_ptr<NSMenu>& submenu);
+    void setSubmenu(const std::shared_ptr<NSMenu>& submenu) { submenu_ = submenu; }
     bool hasSubmenu() const { return submenu_ != nullptr; }
-    // The menu the item is in.
-    std::shared_ptr<NSMenu> menu() const;
 
-    // Stand-in plumbing.
-    void setMenu(NSMenu* menu) { menu_ = menu; }
-    // The title as shown: the attributed title's text when there is one.
+    // Stand-in plumbing: the title as shown, the attributed title's text when there is one.
     QString displayedTitle() const;
 
 private:
@@ -59,7 +55,6 @@ private:
     std::shared_ptr<NSImage> image_;
     std::shared_ptr<NSAttributedString> attributedTitle_;
     std::shared_ptr<NSMenu> submenu_;
-    NSMenu* menu_ = nullptr;
 };
 
 } // namespace quilvaron::appkit

@@ -13,9 +13,16 @@ class NSImage;
 class NSRunningApplication : public NSObject {
 public:
     NSRunningApplication(QString bundleIdentifier, QString localizedName, std::shared_ptr<NSImage> icon,
-                         int processIdentifier);
+                         int processIdentifier)
+        : bundleIdentifier_(std::move(bundleIdentifier))
+        , localizedName_(std::move(localizedName))
+        , icon_(std::move(icon))
+        , processIdentifier_(processIdentifier)
+    {
+    }
 
-    // Null when no running application has that process identifier. Any thread.
+    // Null when no running application has that process identifier (the
+    // running list, WorkspaceModel.cpp, defines it). Any thread.
     static std::shared_ptr<NSRunningApplication> runningApplicationWithProcessIdentifier(int pid);
 
     QString bundleIdentifier() const { return bundleIdentifier_; }

@@ -28,7 +28,6 @@ struct ScreenSpec {
     NSRect frame; // screen coordinates; the first screen's origin is (0, 0)
     CGFloat backingScale = 1.0;
     double refreshRate = 60.0;
-    QString name;
     std::optional<CameraHousing> housing;
 };
 
@@ -49,7 +48,6 @@ public:
     // Zero rectangles on a screen without a camera housing.
     NSRect auxiliaryTopLeftArea() const;
     NSRect auxiliaryTopRightArea() const;
-    QString localizedName() const { return spec_.name; }
     NSInteger maximumFramesPerSecond() const { return NSInteger(spec_.refreshRate + 0.5); }
 
     // Stand-in plumbing.

@@ -15,12 +15,6 @@
 namespace quilvaron::appkit {
 namespace {
 
-QRect rounded(const QRectF& r)
-{
-    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
-                 int(std::lround(r.height())));
-}
-
 // The camera housing where it crosses the strip (strip coordinates), if any.
 QRectF housingInStrip(const NSRect& strip)
 {
@@ -67,7 +61,7 @@ public:
     void setHousing(const QRectF& r)
     {
         housing_->setVisible(!r.isEmpty());
-        housing_->setGeometry(rounded(r));
+        housing_->setGeometry(ScreenSpace::rounded(r));
         housing_->raise();
     }
 
@@ -168,7 +162,7 @@ CGFloat NSStatusBar::usedWidth() const
     CGFloat used = 0;
     for (const auto& item : items_)
         if (item->isVisible())
-            used += item->layoutWidth();
+            used += item->length();
     return used;
 }
 
@@ -182,7 +176,7 @@ void NSStatusBar::layoutItems()
         return;
     }
     const NSRect bar = stripFrame();
-    strip->setGeometry(rounded(ScreenSpace::toQt(bar)));
+    strip->setGeometry(ScreenSpace::rounded(ScreenSpace::toQt(bar)));
     strip->setOccupied(MenuBarState::current().occupiedLeft, MenuBarState::current().occupiedRight);
     strip->show();
     strip->raise();
@@ -191,12 +185,8 @@ void NSStatusBar::layoutItems()
     bool full = false;
     const auto items = items_;
     for (const auto& item : items) {
-        const CGFloat width = item->layoutWidth();
+        const CGFloat width = item->length();
         const NSRect frame = NSMakeRect(right - width, NSMinY(bar), width, NSHeight(bar));
-        if (!item->wantsToShow()) {
-            item->place(frame, false);
-            continue;
-        }
         full = full || frame.origin.x < leftLimit;
         item->place(frame, !full);
         if (!full)
@@ -217,7 +207,7 @@ void NSStatusBarWindow::place(const NSRect& frame, bool shown)
     setShownInHost(shown);
 }
 
-NSStatusItem::NSStatusItem(CGFloat length) : length_(length), button_(std::make_shared<NSStatusBarButton>())
+NSStatusItem::NSStatusItem(CGFloat length) : length_(std::max(0.0, length)), button_(std::make_shared<NSStatusBarButton>())
 {
 }
 
@@ -228,42 +218,19 @@ NSStatusItem::~NSStatusItem()
 
 void NSStatusItem::setLength(CGFloat length)
 {
-    length_ = length;
+    length_ = std::max(0.0, length);
     NSStatusBar::systemStatusBar()->layoutItems();
-}
-
-void NSStatusItem::setVisible(bool visible)
-{
-    visible_ = visible;
-    NSStatusBar::systemStatusBar()->layoutItems();
-}
-
-CGFloat NSStatusItem::layoutWidth() const
-{
-    if (length_ >= 0)
-        return length_;
-    if (length_ == NSSquareStatusItemLength)
-        return MenuBarState::current().thickness;
-    return button_->fittingWidth();
 }
 
 void NSStatusItem::attach(QWidget* strip)
 {
     window_ = std::make_shared<NSStatusBarWindow>(strip);
     window_->setContentView(button_);
-    std::weak_ptr<NSStatusItem> weak = self<NSStatusItem>();
-    button_->setContentChangedHandler([weak] {
-        auto item = weak.lock();
-        if (item && item->length_ == NSVariableStatusItemLength)
-            NSStatusBar::systemStatusBar()->layoutItems();
-    });
 }
 
 void NSStatusItem::detach()
 {
     shown_ = false;
-    if (button_)
-        button_->setContentChangedHandler(nullptr);
     if (window_) {
         auto window = std::move(window_);
         window_.reset();

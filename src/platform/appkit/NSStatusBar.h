@@ -15,9 +15,6 @@ class NSMenu;
 class NSStatusBarButton;
 class NSStatusItem;
 
-inline constexpr CGFloat NSVariableStatusItemLength = -1;
-inline constexpr CGFloat NSSquareStatusItemLength = -2;
-
 // The system status bar. On this desktop it is a thin frameless window of its
 // own along the top of the primary screen, as thick as the menu bar
 // (MenuBarState, 24 pt), shown while it has items. Items are laid out from the
@@ -66,24 +63,20 @@ public:
     CGFloat length() const { return length_; }
     void setLength(CGFloat length);
     std::shared_ptr<NSStatusBarButton> button() const { return button_; }
-    // Shown in the bar: not hidden (setVisible) and it fits.
-    bool isVisible() const { return visible_ && shown_; }
-    void setVisible(bool visible);
+    // Shown in the bar: it fits.
+    bool isVisible() const { return shown_; }
     QString autosaveName() const { return autosaveName_; }
     void setAutosaveName(const QString& name) { autosaveName_ = name; }
     std::shared_ptr<NSMenu> menu() const { return menu_; }
     void setMenu(const std::shared_ptr<NSMenu>& menu) { menu_ = menu; }
 
     // Stand-in plumbing.
-    CGFloat layoutWidth() const;
-    bool wantsToShow() const { return visible_; }
     void place(const NSRect& frame, bool shown);
     void attach(QWidget* strip);
     void detach();
 
 private:
     CGFloat length_;
-    bool visible_ = true;
     bool shown_ = false;
     QString autosaveName_;
     std::shared_ptr<NSMenu> menu_;

@@ -8,12 +8,12 @@
 #include "appkit/NSGraphicsContext.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSTrackingArea.h"
+#include "appkit/ScreenSpace.h"
 #include "quartz/CATransaction.h"
 #include "quartz/LayerRenderer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -32,15 +32,12 @@ public:
     void detach() { view_ = nullptr; }
 
     // Once per turn of the event loop, however many layer properties changed.
-    void requestPresent(int delayMs = 0)
+    void requestPresent()
     {
         if (presentPending_)
             return;
         presentPending_ = true;
-        if (delayMs > 0)
-            QTimer::singleShot(delayMs, this, [this] { present(); });
-        else
-            QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { present(); }, Qt::QueuedConnection);
     }
 
 protected:
@@ -54,9 +51,9 @@ protected:
         QPainter painter(this);
         view_->paintWidget(painter);
     }
-    void mousePressEvent(QMouseEvent* e) override { deliver(e, true, 1); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true, 2); }
-    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false, 1); }
+    void mousePressEvent(QMouseEvent* e) override { deliver(e, true); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { deliver(e, true); }
+    void mouseReleaseEvent(QMouseEvent* e) override { deliver(e, false); }
     void mouseMoveEvent(QMouseEvent*) override { pointerMoved(); }
     void enterEvent(QEnterEvent*) override { pointerMoved(); }
     void leaveEvent(QEvent*) override { pointerMoved(); }
@@ -68,7 +65,7 @@ private:
             view_->host_->hostPointerMoved();
     }
 
-    void deliver(QMouseEvent* e, bool down, NSInteger clicks)
+    void deliver(QMouseEvent* e, bool down)
     {
         e->accept();
         if (!view_ || !view_->host_)
@@ -76,21 +73,14 @@ private:
         std::shared_ptr<NSView> view = view_->self<NSView>();
         if (!view)
             return;
-        NSEventType type;
-        switch (e->button()) {
-        case Qt::LeftButton:
-            type = down ? NSEventTypeLeftMouseDown : NSEventTypeLeftMouseUp;
-            break;
-        case Qt::RightButton:
-            type = down ? NSEventTypeRightMouseDown : NSEventTypeRightMouseUp;
-            break;
-        default:
-            type = down ? NSEventTypeOtherMouseDown : NSEventTypeOtherMouseUp;
-            break;
-        }
+        if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton)
+            return;
+        const bool left = e->button() == Qt::LeftButton;
+        const NSEventType type = down ? (left ? NSEventTypeLeftMouseDown : NSEventTypeRightMouseDown)
+                                      : (left ? NSEventTypeLeftMouseUp : NSEventTypeRightMouseUp);
         const QPointF q = e->position();
         const NSPoint local = NSMakePoint(q.x(), view->isFlipped() ? q.y() : view->frame().size.height - q.y());
-        view_->host_->hostDeliverMouse(view, type, local, clicks);
+        view_->host_->hostDeliverMouse(view, type, local);
     }
 
     void present()
@@ -178,10 +168,9 @@ void NSView::placeWidget()
     if (superview_)
         y = superview_->isFlipped() ? frame_.origin.y : superview_->frame_.size.height - NSMaxY(frame_);
     const double x = superview_ ? frame_.origin.x : 0.0;
-    widget_->setGeometry(QRect(int(std::lround(x)), int(std::lround(y)), int(std::lround(frame_.size.width)),
-                               int(std::lround(frame_.size.height))));
+    widget_->setGeometry(ScreenSpace::rounded(QRectF(x, y, frame_.size.width, frame_.size.height)));
     const bool attached = superview_ || host_;
-    widget_->setVisible(attached && !hidden_ && widget_->parentWidget());
+    widget_->setVisible(attached && widget_->parentWidget());
 }
 
 void NSView::setWantsLayer(bool wants)
@@ -205,11 +194,8 @@ void NSView::adoptLayer(const std::shared_ptr<quartz::CALayer>& layer)
     layer_->setFrame(bounds());
 }
 
-void NSView::setNeedsDisplay(bool needs)
+void NSView::update()
 {
-    if (!needs)
-        return;
-    needsUpdateLayer_ = true;
     if (widget_ && !widgetPaintingFails())
         widget_->update();
 }
@@ -222,10 +208,6 @@ void NSView::layerTreeNeedsDisplay()
 
 void NSView::paintWidget(QPainter& painter)
 {
-    if (layer_ && wantsUpdateLayer() && needsUpdateLayer_) {
-        needsUpdateLayer_ = false;
-        updateLayer();
-    }
     auto draw = [this](QPainter& p) {
         NSGraphicsContext::Scope scope(p, isFlipped());
         drawRect(bounds());
@@ -315,7 +297,7 @@ void NSView::backingPropertiesChanged()
 
 std::shared_ptr<NSView> NSView::hitTest(const NSPoint& point)
 {
-    if (hidden_ || !NSPointInRect(point, frame_))
+    if (!NSPointInRect(point, frame_))
         return nullptr;
     const bool sameFlip = superview_ ? superview_->isFlipped() == isFlipped() : !isFlipped();
     const double dy = point.y - frame_.origin.y;
@@ -324,12 +306,6 @@ std::shared_ptr<NSView> NSView::hitTest(const NSPoint& point)
         if (auto hit = (*it)->hitTest(local))
             return hit;
     return self<NSView>();
-}
-
-void NSView::setHidden(bool hidden)
-{
-    hidden_ = hidden;
-    placeWidget();
 }
 
 void NSView::addTrackingArea(const std::shared_ptr<NSTrackingArea>& area)
@@ -425,18 +401,6 @@ void NSView::rightMouseUp(const std::shared_ptr<NSEvent>& event)
 {
     if (superview_)
         superview_->rightMouseUp(event);
-}
-
-void NSView::otherMouseDown(const std::shared_ptr<NSEvent>& event)
-{
-    if (superview_)
-        superview_->otherMouseDown(event);
-}
-
-void NSView::otherMouseUp(const std::shared_ptr<NSEvent>& event)
-{
-    if (superview_)
-        superview_->otherMouseUp(event);
 }
 
 } // namespace quilvaron::appkit

@@ -51,11 +51,9 @@ public:
     // A view that answers true only sets its layer's properties (updateLayer)
     // and never draws; otherwise drawRect fills its layer.
     virtual bool wantsUpdateLayer() const { return false; }
-    virtual void updateLayer() {}
     // Draws with NSGraphicsContext::currentContext() (its QPainter), in the view's coordinates.
     virtual void drawRect(const NSRect& dirtyRect) {}
     virtual bool isFlipped() const { return false; }
-    void setNeedsDisplay(bool needs);
 
     NSAutoresizingMaskOptions autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(NSAutoresizingMaskOptions mask) { autoresizingMask_ = mask; }
@@ -65,11 +63,9 @@ public:
     NSArray<NSView> subviews() const { return subviews_; }
     std::shared_ptr<NSView> superview() const;
     std::shared_ptr<NSWindow> window() const { return window_.lock(); }
-    // The deepest visible view at point (in the superview's coordinates), or null.
+    // The deepest view at point (in the superview's coordinates), or null.
     std::shared_ptr<NSView> hitTest(const NSPoint& point);
 
-    bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden);
 
     virtual void viewDidMoveToWindow() {}
     virtual void viewDidChangeBackingProperties() {}
@@ -99,8 +95,6 @@ public:
     virtual void mouseUp(const std::shared_ptr<NSEvent>& event);
     virtual void rightMouseDown(const std::shared_ptr<NSEvent>& event);
     virtual void rightMouseUp(const std::shared_ptr<NSEvent>& event);
-    virtual void otherMouseDown(const std::shared_ptr<NSEvent>& event);
-    virtual void otherMouseUp(const std::shared_ptr<NSEvent>& event);
     virtual void mouseEntered(const std::shared_ptr<NSEvent>&) {}
     virtual void mouseExited(const std::shared_ptr<NSEvent>&) {}
 
@@ -113,6 +107,8 @@ public:
     void attachToWindow(const std::shared_ptr<NSWindow>& window, const NSViewHost* host);
     void backingPropertiesChanged();
     void placeWidget();
+    // Paints the view again (its widget, the ordinary way).
+    void update();
 
 private:
     void layerTreeNeedsDisplay() override;
@@ -130,8 +126,6 @@ private:
     NSView* superview_ = nullptr;
     std::weak_ptr<NSWindow> window_;
     const NSViewHost* host_ = nullptr;
-    bool hidden_ = false;
-    bool needsUpdateLayer_ = true;
     NSArray<NSTrackingArea> trackingAreas_;
     QString toolTip_;
     QString accessibilityLabel_;

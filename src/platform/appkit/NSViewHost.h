@@ -22,8 +22,8 @@ public:
     virtual std::shared_ptr<NSScreen> hostScreen() const = 0;
     // A mouse event of the view's widget (in the view's coordinates), to be
     // sent to the view; and a move of the pointer over the view.
-    virtual void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                  NSInteger clickCount) const = 0;
+    virtual void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type,
+                                  const NSPoint& locationInView) const = 0;
     virtual void hostPointerMoved() const = 0;
 
 protected:

@@ -6,7 +6,6 @@
 #include "appkit/NSApplication.h"
 #include "appkit/NSEvent.h"
 #include "appkit/NSTrackingArea.h"
-#include "appkit/PointerState.h"
 #include "appkit/NSScreen.h"
 #include "appkit/NSView.h"
 #include "appkit/ScreenSpace.h"
@@ -26,14 +25,6 @@
 namespace quilvaron::appkit {
 namespace {
 
-bool shownInWindow(const std::shared_ptr<NSView>& view)
-{
-    for (auto v = view; v; v = v->superview())
-        if (v->isHidden())
-            return false;
-    return true;
-}
-
 struct Crossing {
     std::shared_ptr<NSTrackingArea> area;
     std::shared_ptr<NSWindow> window;
@@ -50,8 +41,7 @@ void collect(const std::shared_ptr<NSView>& view, const std::shared_ptr<NSWindow
             continue;
         const bool live = (area->options() & NSTrackingActiveAlways) || active;
         const NSRect rect = (area->options() & NSTrackingInVisibleRect) ? view->visibleRect() : area->rect();
-        const bool inside = live && windowShown && shownInWindow(view)
-            && NSPointInRect(where, view->convertRectToScreen(rect));
+        const bool inside = live && windowShown && NSPointInRect(where, view->convertRectToScreen(rect));
         if (inside != area->isMouseInside()) {
             area->setMouseInside(inside);
             out.push_back({area, window, inside});
@@ -81,12 +71,6 @@ std::map<QWindow*, std::shared_ptr<NSWindow>>& foreignWindows()
     registry();
     static std::map<QWindow*, std::shared_ptr<NSWindow>> windows;
     return windows;
-}
-
-QRect rounded(const QRectF& r)
-{
-    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
-                 int(std::lround(r.height())));
 }
 
 double area(const NSRect& a, const NSRect& b)
@@ -146,8 +130,6 @@ void NSWindow::init()
 {
     windowNumber_ = nextWindowNumber();
     registry().push_back(this);
-    const auto s = screen();
-    reportedScreen_ = s;
     reportedScale_ = backingScaleFactor();
 }
 
@@ -155,16 +137,8 @@ NSWindow::~NSWindow()
 {
     auto& list = registry();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (animation_) {
-        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
-        animation_->stop();
-        animation_->deleteLater();
-    }
-    if (contentView_) {
-        if (QWidget* w = contentView_->widget())
-            w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr, nullptr);
-    }
+    stopAnimation();
+    releaseContentView();
     if (widget_) {
         static_cast<Widget*>(widget_.data())->detach();
         GuardedWidget::dispose(static_cast<Widget*>(widget_.data()));
@@ -204,7 +178,7 @@ void NSWindow::placeFrame(const NSRect& frame)
     QRectF r = ScreenSpace::toQt(frame);
     if (hosted() && host_)
         r.translate(-QPointF(host_->geometry().topLeft()));
-    widget_->setGeometry(rounded(r));
+    widget_->setGeometry(ScreenSpace::rounded(r));
 }
 
 void NSWindow::setFrameNow(const NSRect& frame)
@@ -220,13 +194,27 @@ void NSWindow::setFrameNow(const NSRect& frame)
 void NSWindow::setFrame(const NSRect& frame, bool display)
 {
     Q_UNUSED(display);
-    if (animation_) {
-        QObject::disconnect(animation_, nullptr, nullptr, nullptr);
-        animation_->stop();
-        animation_->deleteLater();
-        animation_ = nullptr;
-    }
+    stopAnimation();
     setFrameNow(frame);
+}
+
+void NSWindow::stopAnimation()
+{
+    if (!animation_)
+        return;
+    QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+    animation_->stop();
+    animation_->deleteLater();
+    animation_ = nullptr;
+}
+
+void NSWindow::releaseContentView()
+{
+    if (!contentView_)
+        return;
+    if (QWidget* w = contentView_->widget())
+        w->setParent(nullptr);
+    contentView_->attachToWindow(nullptr, nullptr);
 }
 
 void NSWindow::setFrame(const NSRect& frame, bool display, bool animate)
@@ -235,17 +223,8 @@ void NSWindow::setFrame(const NSRect& frame, bool display, bool animate)
         setFrame(frame, display);
         return;
     }
-    auto timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
-    float points[4];
-    timing->getControlPointAtIndex(1, points);
-    timing->getControlPointAtIndex(2, points + 2);
-    animateFrame(frame, animationResizeTime(frame), timing->easingCurve(), points, {});
-}
-
-NSTimeInterval NSWindow::animationResizeTime(const NSRect& newFrame) const
-{
-    Q_UNUSED(newFrame);
-    return 0.2;
+    animateFrame(frame, 0.2,
+                 *quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut));
 }
 
 std::shared_ptr<NSWindowAnimator> NSWindow::animator()
@@ -253,19 +232,17 @@ std::shared_ptr<NSWindowAnimator> NSWindow::animator()
     return std::make_shared<NSWindowAnimator>(self<NSWindow>());
 }
 
-void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
-                            const float controlPoints[4], std::function<void()> finished)
+void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const quartz::CAMediaTimingFunction& timing)
 {
     const NSRect from = frame_;
     const NSRect to = quartz::CGRectStandardize(frame);
     FrameAnimation record{self<NSWindow>(), from, to, duration, {}};
-    std::copy(controlPoints, controlPoints + 4, record.controlPoints.begin());
+    timing.getControlPointAtIndex(1, &record.controlPoints[0]);
+    timing.getControlPointAtIndex(2, &record.controlPoints[2]);
     recordedFrameAnimations().append(record);
     setFrame(frame_, true); // stops an animation under way
     if (duration <= 0 || !widget_) {
         setFrameNow(to);
-        if (finished)
-            finished();
         return;
     }
     auto* animation = new QVariantAnimation;
@@ -273,18 +250,16 @@ void NSWindow::animateFrame(const NSRect& frame, NSTimeInterval duration, const 
     animation->setStartValue(QRectF(from.origin.x, from.origin.y, from.size.width, from.size.height));
     animation->setEndValue(QRectF(to.origin.x, to.origin.y, to.size.width, to.size.height));
     animation->setDuration(std::max(1, int(std::lround(duration * 1000))));
-    animation->setEasingCurve(curve);
+    animation->setEasingCurve(timing.easingCurve());
     QObject::connect(animation, &QVariantAnimation::valueChanged, animation, [this](const QVariant& value) {
         const QRectF r = value.toRectF();
         setFrameNow(NSMakeRect(r.x(), r.y(), r.width(), r.height()));
     });
-    QObject::connect(animation, &QVariantAnimation::finished, animation, [this, animation, to, finished] {
+    QObject::connect(animation, &QVariantAnimation::finished, animation, [this, animation, to] {
         if (animation_ == animation)
             animation_ = nullptr;
         animation->deleteLater();
         setFrameNow(to);
-        if (finished)
-            finished();
     });
     animation->start();
 }
@@ -293,11 +268,7 @@ void NSWindow::setContentView(const std::shared_ptr<NSView>& view)
 {
     if (view == contentView_)
         return;
-    if (contentView_) {
-        if (QWidget* w = contentView_->widget())
-            w->setParent(nullptr);
-        contentView_->attachToWindow(nullptr, nullptr);
-    }
+    releaseContentView();
     contentView_ = view;
     if (!view)
         return;
@@ -334,15 +305,6 @@ void NSWindow::setLevel(NSWindowLevel level)
 {
     level_ = level;
     applyWindowFlags();
-}
-
-void NSWindow::setTitle(const QString& title)
-{
-    title_ = title;
-    if (widget_ && !hosted())
-        widget_->setWindowTitle(title);
-    if (foreign_)
-        foreign_->setTitle(title);
 }
 
 void NSWindow::orderFrontRegardless()
@@ -405,22 +367,13 @@ void NSWindow::reportOcclusion()
 void NSWindow::refreshPlacement()
 {
     placeFrame(frame_);
-    const auto s = screen();
     const CGFloat scale = backingScaleFactor();
-    auto me = self<NSWindow>();
     if (scale != reportedScale_) {
         reportedScale_ = scale;
         if (contentView_)
             contentView_->backingPropertiesChanged();
-        if (me)
-            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeBackingPropertiesNotification, me);
     }
-    if (!sameObject(reportedScreen_, std::weak_ptr<NSScreen>(s))) {
-        reportedScreen_ = s;
-        if (me)
-            NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidChangeScreenNotification, me);
-    }
-    if (me)
+    if (self<NSWindow>())
         reportOcclusion();
 }
 
@@ -469,7 +422,6 @@ std::shared_ptr<NSWindow> NSWindow::windowForQWindow(QWindow* window)
         // The QWindow draws itself: the wrapper keeps no widget of its own.
         static_cast<Widget*>(wrapper->widget_.data())->detach();
         delete wrapper->widget_.data();
-        wrapper->title_ = window->title();
         wrapper->setContentView(std::make_shared<NSView>());
         QObject::connect(window, &QObject::destroyed, [window] { foreignWindows().erase(window); });
         it = map.emplace(window, wrapper).first;
@@ -511,22 +463,19 @@ void NSWindow::pointerMoved()
         if (!owner)
             continue;
         const NSRect inWindow = c.window->convertRectFromScreen(NSMakeRect(where.x, where.y, 0, 0));
-        auto event = NSEvent::enterExitEventWithType(c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
-                                                     inWindow.origin, 0, NSEvent::now(), c.window->windowNumber(), c.area);
+        auto event = std::make_shared<NSEvent>(NSEvent::Fields{c.entered ? NSEventTypeMouseEntered : NSEventTypeMouseExited,
+                                                               inWindow.origin, c.window->windowNumber()});
         NSApp()->sendEvent(event, *owner);
     }
 }
 
-void NSWindow::deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                 NSInteger clickCount)
+void NSWindow::deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView)
 {
     if (!view)
         return;
     auto window = view->window();
     const NSPoint inWindow = view->convertPointToView(locationInView, nullptr);
-    auto event = NSEvent::mouseEventWithType(type, inWindow, 0, NSEvent::now(), window ? window->windowNumber() : 0,
-                                             nullptr, ++PointerState::current().eventNumber, clickCount,
-                                             type == NSEventTypeLeftMouseUp || type == NSEventTypeRightMouseUp ? 0.0f : 1.0f);
+    auto event = std::make_shared<NSEvent>(NSEvent::Fields{type, inWindow, window ? window->windowNumber() : 0});
     NSApp()->sendEvent(event, *view);
 }
 
@@ -556,10 +505,7 @@ void NSWindowAnimator::setFrame(const NSRect& frame, bool display)
     auto timing = context->timingFunction();
     if (!timing)
         timing = quartz::CAMediaTimingFunction::functionWithName(quartz::kCAMediaTimingFunctionEaseInEaseOut);
-    float points[4];
-    timing->getControlPointAtIndex(1, points);
-    timing->getControlPointAtIndex(2, points + 2);
-    window->animateFrame(frame, context->duration(), timing->easingCurve(), points, context->animationStarted());
+    window->animateFrame(frame, context->duration(), *timing);
 }
 
 } // namespace quilvaron::appkit

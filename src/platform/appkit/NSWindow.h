@@ -4,8 +4,8 @@
 #include "appkit/Foundation.h"
 #include "appkit/NSViewHost.h"
 #include "foundation/NSNotificationCenter.h"
+#include "quartz/CAMediaTimingFunction.h"
 
-#include <QEasingCurve>
 #include <QPointer>
 #include <QWidget>
 
@@ -24,10 +24,6 @@ class NSWindowAnimator;
 
 inline const NSNotificationName NSWindowDidChangeOcclusionStateNotification =
     QStringLiteral("NSWindowDidChangeOcclusionStateNotification");
-inline const NSNotificationName NSWindowDidChangeBackingPropertiesNotification =
-    QStringLiteral("NSWindowDidChangeBackingPropertiesNotification");
-inline const NSNotificationName NSWindowDidChangeScreenNotification =
-    QStringLiteral("NSWindowDidChangeScreenNotification");
 
 using NSWindowStyleMask = NSUInteger;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskBorderless = 0;
@@ -72,9 +68,8 @@ public:
 
     NSRect frame() const { return frame_; }
     void setFrame(const NSRect& frame, bool display);
-    // Animated: moves over animationResizeTime (0.2 s), easing in and out.
+    // Animated: moves over 0.2 s, easing in and out.
     void setFrame(const NSRect& frame, bool display, bool animate);
-    NSTimeInterval animationResizeTime(const NSRect& newFrame) const;
     // Changes made through the animator animate within the current
     // NSAnimationContext group (0.25 s outside any group).
     std::shared_ptr<NSWindowAnimator> animator();
@@ -95,8 +90,6 @@ public:
     void setLevel(NSWindowLevel level);
     NSWindowCollectionBehavior collectionBehavior() const { return collectionBehavior_; }
     void setCollectionBehavior(NSWindowCollectionBehavior behavior) { collectionBehavior_ = behavior; }
-    QString title() const { return title_; }
-    void setTitle(const QString& title);
     NSWindowTitleVisibility titleVisibility() const { return titleVisibility_; }
     void setTitleVisibility(NSWindowTitleVisibility visibility) { titleVisibility_ = visibility; }
 
@@ -120,13 +113,11 @@ public:
     static NSArray<NSWindow> windows();
     void setOccludedByModel(bool occluded);
     bool isAnimatingFrame() const { return animation_ != nullptr; }
-    void animateFrame(const NSRect& frame, NSTimeInterval duration, const QEasingCurve& curve,
-                      const float controlPoints[4], std::function<void()> finished);
+    void animateFrame(const NSRect& frame, NSTimeInterval duration, const quartz::CAMediaTimingFunction& timing);
     // Called when screens, the status bar layout or visibility changed.
     void refreshPlacement();
     // Sends a mouse event at a place in the view (its coordinates) to the view, as the current event.
-    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                                  NSInteger clickCount);
+    static void deliverMouseEvent(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView);
     // Tracking areas of every window report the pointer entering or leaving them.
     static void pointerMoved();
 
@@ -142,13 +133,14 @@ private:
     class Widget;
     NSRect hostRectToScreen(const NSRect& rect) const override { return convertRectToScreen(rect); }
     std::shared_ptr<NSScreen> hostScreen() const override { return screen(); }
-    void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView,
-                          NSInteger clickCount) const override
+    void hostDeliverMouse(const std::shared_ptr<NSView>& view, NSEventType type, const NSPoint& locationInView) const override
     {
-        deliverMouseEvent(view, type, locationInView, clickCount);
+        deliverMouseEvent(view, type, locationInView);
     }
     void hostPointerMoved() const override { pointerMoved(); }
     void init();
+    void stopAnimation();
+    void releaseContentView();
     void applyWindowFlags();
     void reportOcclusion();
 
@@ -163,13 +155,11 @@ private:
     bool ignoresMouseEvents_ = false;
     NSWindowLevel level_ = NSNormalWindowLevel;
     NSWindowCollectionBehavior collectionBehavior_ = NSWindowCollectionBehaviorDefault;
-    QString title_;
     NSWindowTitleVisibility titleVisibility_ = NSWindowTitleVisible;
     bool orderedIn_ = false;
     bool occludedByModel_ = false;
     NSWindowOcclusionState reportedOcclusion_ = 0;
     CGFloat reportedScale_ = 0;
-    std::weak_ptr<NSScreen> reportedScreen_;
     NSInteger windowNumber_ = 0;
     bool embedded_ = false;
     QPointer<QWidget> host_;

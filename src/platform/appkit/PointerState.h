@@ -4,7 +4,6 @@
 // and by the windows that deliver mouse events. GUI thread.
 
 #include "appkit/NSGeometry.h"
-#include "appkit/Foundation.h"
 
 #include <optional>
 
@@ -12,7 +11,6 @@ namespace quilvaron::appkit {
 
 struct PointerState {
     std::optional<NSPoint> mouse; // screen coordinates; none: the desktop pointer
-    NSInteger eventNumber = 0;    // of the last mouse event delivered
 
     static PointerState& current()
     {

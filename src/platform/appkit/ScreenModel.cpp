@@ -52,7 +52,6 @@ ScreenSpec specOf(QScreen* screen, const QPointF& origin, CGFloat primaryHeight)
     spec.frame = NSMakeRect(g.x() - origin.x(), origin.y() + primaryHeight - (g.y() + g.height()), g.width(), g.height());
     spec.backingScale = screen->devicePixelRatio();
     spec.refreshRate = screen->refreshRate() > 0 ? screen->refreshRate() : 60.0;
-    spec.name = screen->name();
     return spec;
 }
 
@@ -164,9 +163,8 @@ void changeSpec(int index, const std::function<void(ScreenSpec&)>& change)
     layoutChanged();
 }
 
-} // namespace
-
-void ScreenModel::useDesktopScreens()
+// Drops model screens, and keeps nothing of the housings.
+void followDesktop()
 {
     ScreenState& s = state();
     s.initialized = true;
@@ -177,10 +175,7 @@ void ScreenModel::useDesktopScreens()
     layoutChanged();
 }
 
-bool ScreenModel::followsDesktop()
-{
-    return ready().desktop;
-}
+} // namespace
 
 void ScreenModel::setScreens(const QList<ScreenSpec>& screens)
 {
@@ -195,31 +190,13 @@ void ScreenModel::setScreens(const QList<ScreenSpec>& screens)
 
 int ScreenModel::addScreen(const ScreenSpec& screen)
 {
-    QList<ScreenSpec> list = screens();
-    list.append(screen);
-    setScreens(list);
-    return int(list.size()) - 1;
-}
-
-void ScreenModel::removeScreen(int index)
-{
-    QList<ScreenSpec> list = screens();
-    if (index < 0 || index >= list.size())
-        return;
-    // The remaining screens keep their objects.
+    // The screens there are keep their objects.
     ScreenState& s = ready();
     disconnectDesktop();
     s.desktop = false;
-    s.screens.erase(s.screens.begin() + index);
+    s.screens.push_back(std::make_shared<NSScreen>(screen));
     layoutChanged();
-}
-
-QList<ScreenSpec> ScreenModel::screens()
-{
-    QList<ScreenSpec> list;
-    for (const auto& screen : ready().screens)
-        list.append(screen->spec());
-    return list;
+    return int(s.screens.size()) - 1;
 }
 
 void ScreenModel::setCameraHousing(int index, CGFloat widthPt, CGFloat heightPt)
@@ -268,7 +245,7 @@ void ScreenModel::reset()
     for (const auto& screen : s.screens)
         hadHousing = hadHousing || screen->spec().housing.has_value();
     if (!s.initialized || wasModel || hadHousing)
-        useDesktopScreens();
+        followDesktop();
 }
 
 } // namespace quilvaron::appkit

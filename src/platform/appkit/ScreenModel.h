@@ -15,15 +15,10 @@ namespace quilvaron::appkit {
 
 class ScreenModel {
 public:
-    // Follow the desktop's screens again (drops model screens, keeps nothing of their housings).
-    static void useDesktopScreens();
-    static bool followsDesktop();
     // Displays of the model's own; the first is the primary one at origin (0, 0).
     static void setScreens(const QList<ScreenSpec>& screens);
-    // Returns the new screen's index.
+    // One more display of the model's own; returns its index.
     static int addScreen(const ScreenSpec& screen);
-    static void removeScreen(int index);
-    static QList<ScreenSpec> screens();
 
     // A housing widthPt x heightPt centred at the top of screen index.
     static void setCameraHousing(int index, CGFloat widthPt, CGFloat heightPt);
@@ -36,6 +31,7 @@ public:
 
     // Stand-in plumbing: the screen objects (ScreenSpace maps their coordinates to Qt's).
     static NSArray<NSScreen> nsScreens();
+    // Follows the desktop's screens again, without housings.
     static void reset();
 };
 

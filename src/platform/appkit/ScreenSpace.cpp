@@ -2,6 +2,8 @@
 
 #include "appkit/NSScreen.h"
 
+#include <cmath>
+
 namespace quilvaron::appkit {
 namespace {
 
@@ -51,6 +53,12 @@ QRectF ScreenSpace::toQt(const NSRect& rect)
     const NSRect r = quartz::CGRectStandardize(rect);
     const QPointF topLeft = toQt(NSMakePoint(r.origin.x, NSMaxY(r)));
     return QRectF(topLeft, QSizeF(r.size.width, r.size.height));
+}
+
+QRect ScreenSpace::rounded(const QRectF& r)
+{
+    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+                 int(std::lround(r.height())));
 }
 
 NSRect ScreenSpace::fromQt(const QRectF& rect)

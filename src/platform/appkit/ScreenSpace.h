@@ -18,6 +18,8 @@ public:
     static NSPoint fromQt(const QPointF& point);
     static QRectF toQt(const NSRect& rect);
     static NSRect fromQt(const QRectF& rect);
+    // Whole pixels: origin and size each rounded to the nearest.
+    static QRect rounded(const QRectF& rect);
 
     // Stand-in plumbing: the primary screen's top left in Qt's coordinates, and its height.
     static void setPrimary(const QPointF& qtOrigin, CGFloat height);

@@ -27,7 +27,6 @@ struct WorkspaceState {
     bool startsApplications = false;
     int processLookups = 0;
     int locationLookups = 0;
-    int displayNameLookups = 0;
 };
 
 WorkspaceState& state()
@@ -116,12 +115,6 @@ int WorkspaceModel::applicationLocationLookups()
     return state().locationLookups;
 }
 
-int WorkspaceModel::displayNameLookups()
-{
-    std::lock_guard lock(state().mutex);
-    return state().displayNameLookups;
-}
-
 void WorkspaceModel::reset()
 {
     NSArray<NSRunningApplication> gone; // released outside the lock
@@ -136,7 +129,7 @@ void WorkspaceModel::reset()
     s.openedApplications.clear();
     s.openingError.clear();
     s.startsApplications = false;
-    s.processLookups = s.locationLookups = s.displayNameLookups = 0;
+    s.processLookups = s.locationLookups = 0;
 }
 
 NSArray<NSRunningApplication> WorkspaceModel::runningApplications()
@@ -170,7 +163,6 @@ QString WorkspaceModel::applicationPath(const QString& bundleIdentifier)
 QString WorkspaceModel::displayNameAtPath(const QString& path)
 {
     std::lock_guard lock(state().mutex);
-    ++state().displayNameLookups;
     const auto it = state().displayNames.constFind(path);
     if (it != state().displayNames.constEnd())
         return it.value();

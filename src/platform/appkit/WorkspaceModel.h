@@ -54,10 +54,9 @@ public:
     static void setStartsApplications(bool starts);
 
     // How often the system was asked (application by process identifier,
-    // application location by bundle identifier, display name by path).
+    // application location by bundle identifier).
     static int processLookups();
     static int applicationLocationLookups();
-    static int displayNameLookups();
 
     static void reset();
 

@@ -10,7 +10,7 @@ TEST_F(AppKitObjects, ErrorsDescribeThemselves)
     auto error = NSError::errorWithDomain(NSCocoaErrorDomain, 4, QStringLiteral("The file is gone."));
     EXPECT_EQ(error->localizedDescription(), "The file is gone.");
     EXPECT_EQ(error->description(), "Error Domain=NSCocoaErrorDomain Code=4 \"The file is gone.\"");
-    EXPECT_TRUE(NSError::errorWithDomain(NSPOSIXErrorDomain, 1, {})->localizedDescription().contains("error 1"));
+    EXPECT_TRUE(NSError::errorWithDomain(NSCocoaErrorDomain, 1, {})->localizedDescription().contains("error 1"));
 }
 
 TEST_F(AppKitObjects, AttributedStringsKeepTheirRuns)

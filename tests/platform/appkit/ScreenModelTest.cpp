@@ -24,7 +24,6 @@ ScreenSpec laptop()
     ScreenSpec spec;
     spec.frame = NSMakeRect(0, 0, 1512, 982);
     spec.backingScale = 2.0;
-    spec.name = QStringLiteral("Built-in Display");
     return spec;
 }
 
@@ -74,11 +73,10 @@ TEST_F(ScreenModelTest, EveryChangeOfTheDisplaysPostsTheScreenParametersNotifica
     ScreenSpec external;
     external.frame = NSMakeRect(1512, 0, 1920, 1080);
     EXPECT_EQ(ScreenModel::addScreen(external), 1);
-    ScreenModel::removeScreen(1);
     ScreenModel::postScreenParametersChanged();
-    EXPECT_EQ(recorder->calls, 5);
+    EXPECT_EQ(recorder->calls, 4);
     EXPECT_EQ(recorder->lastObject, NSApp());
-    EXPECT_EQ(NSScreen::screens().size(), 1u);
+    EXPECT_EQ(NSScreen::screens().size(), 2u);
 }
 
 TEST_F(ScreenModelTest, ScreenObjectsStayTheSameAcrossChangesOfTheirValues)
@@ -112,7 +110,8 @@ TEST_F(ScreenModelTest, TheResetReturnsToTheDesktopWithoutHousings)
     ScreenModel::setScreens({laptop()});
     ScreenModel::setCameraHousing(0, 185, 32);
     AppKitModel::reset();
-    EXPECT_TRUE(ScreenModel::followsDesktop());
+    ASSERT_EQ(NSScreen::screens().size(), size_t(QGuiApplication::screens().size()));
+    EXPECT_EQ(ScreenSpace::toQt(NSScreen::mainScreen()->frame()), QRectF(QGuiApplication::primaryScreen()->geometry()));
     EXPECT_EQ(NSScreen::mainScreen()->safeAreaInsets().top, 0);
 }
 

@@ -23,11 +23,7 @@ public:
             addTrackingArea(area);
         }
     }
-    void mouseEntered(const std::shared_ptr<NSEvent>& event) override
-    {
-        log << "entered";
-        lastArea = event->trackingArea();
-    }
+    void mouseEntered(const std::shared_ptr<NSEvent>&) override { log << "entered"; }
     void mouseExited(const std::shared_ptr<NSEvent>&) override { log << "exited"; }
     void mouseDown(const std::shared_ptr<NSEvent>& event) override
     {
@@ -38,7 +34,6 @@ public:
 
     QStringList log;
     std::shared_ptr<NSTrackingArea> area;
-    std::shared_ptr<NSTrackingArea> lastArea;
     NSPoint downAt;
 };
 
@@ -160,7 +155,6 @@ TEST_F(ViewTest, TrackingAreasReportThePointerEnteringAndLeaving)
     EXPECT_EQ(probe->log, QStringList{"in window"});
     EventModel::moveMouseTo(NSMakePoint(600, 770));
     EXPECT_EQ(probe->log.last(), "entered");
-    EXPECT_EQ(probe->lastArea, probe->area);
     EXPECT_EQ(NSEvent::mouseLocation(), NSMakePoint(600, 770));
     EventModel::moveMouseTo(NSMakePoint(610, 775));
     EXPECT_EQ(probe->log.count("entered"), 1);

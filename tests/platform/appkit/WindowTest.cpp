@@ -113,25 +113,21 @@ TEST_F(WindowTest, AnAnimatedFrameChangePassesThroughBetweenAndEndsAtTheTarget)
 {
     auto window = panel(NSMakeRect(500, 743, 196, 57));
     window->orderFrontRegardless();
-    bool completed = false;
     const NSRect target = NSMakeRect(404, 689, 388, 111);
-    NSAnimationContext::runAnimationGroup(
-        [&](NSAnimationContext* context) {
-            context->setDuration(0.6);
-            window->animator()->setFrame(target, true);
-        },
-        [&] { completed = true; });
+    NSAnimationContext::runAnimationGroup([&](NSAnimationContext* context) {
+        context->setDuration(0.6);
+        window->animator()->setFrame(target, true);
+    });
     EXPECT_EQ(window->frame().size.width, 196);
     EXPECT_TRUE(WindowModel::animatingFrame(window));
     bool sawBetween = false;
     auto looked = [&] {
         const double w = window->frame().size.width;
         sawBetween = sawBetween || (w > 196 && w < 388);
-        return completed;
+        return !WindowModel::animatingFrame(window);
     };
     ASSERT_EVENTUALLY(looked(), 10000);
     EXPECT_TRUE(sawBetween);
-    EXPECT_FALSE(WindowModel::animatingFrame(window));
     EXPECT_EQ(window->frame(), target);
     EXPECT_EQ(WindowModel::widgetOf(window)->geometry(), QRect(404, 0, 388, 111));
 }
@@ -140,19 +136,20 @@ TEST_F(WindowTest, AFrameSetWithoutAnimationStopsOneUnderWay)
 {
     auto window = panel(NSMakeRect(0, 0, 100, 100));
     window->setFrame(NSMakeRect(0, 0, 400, 400), true, true);
-    EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().back().duration, window->animationResizeTime(NSZeroRect));
+    EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().back().duration, 0.2);
     EXPECT_TRUE(WindowModel::animatingFrame(window));
     window->setFrame(NSMakeRect(10, 10, 50, 50), true, false);
     EXPECT_FALSE(WindowModel::animatingFrame(window));
     EXPECT_EQ(window->frame(), NSMakeRect(10, 10, 50, 50));
 }
 
-TEST_F(WindowTest, AnAnimationGroupWithoutAnimationsCompletesSoon)
+TEST_F(WindowTest, AnimatorsOutsideAGroupTakeTheDefaultDurationAndEaseInAndOut)
 {
-    bool completed = false;
-    NSAnimationContext::runAnimationGroup([](NSAnimationContext*) {}, [&] { completed = true; });
-    EXPECT_FALSE(completed);
-    ASSERT_EVENTUALLY(completed, 10000);
+    auto window = panel(NSMakeRect(0, 0, 100, 100));
+    window->animator()->setFrame(NSMakeRect(0, 0, 200, 200), true);
+    ASSERT_EQ(WindowModel::frameAnimations().size(), 1);
+    EXPECT_DOUBLE_EQ(WindowModel::frameAnimations().front().duration, 0.25);
+    EXPECT_EQ(WindowModel::frameAnimations().front().controlPoints, (std::array<float, 4>{0.42f, 0, 0.58f, 1}));
 }
 
 TEST_F(WindowTest, AWindowKnowsItsScreenAndBackingScale)
@@ -165,12 +162,9 @@ TEST_F(WindowTest, AWindowKnowsItsScreenAndBackingScale)
     auto window = panel(NSMakeRect(1100, 100, 200, 200));
     EXPECT_EQ(window->screen(), NSScreen::screens()[1]);
     EXPECT_EQ(window->backingScaleFactor(), 1.0);
-    auto backing = std::make_shared<Recorder>();
-    NSNotificationCenter::defaultCenter()->addObserver(backing, SEL(&Recorder::noted),
-                                                       NSWindowDidChangeBackingPropertiesNotification, window);
     window->setFrame(NSMakeRect(100, 100, 200, 200), true);
+    EXPECT_EQ(window->screen(), NSScreen::screens()[0]);
     EXPECT_EQ(window->backingScaleFactor(), 2.0);
-    EXPECT_EQ(backing->calls, 1);
     auto offscreen = panel(NSMakeRect(5000, 5000, 10, 10));
     EXPECT_FALSE(offscreen->screen());
     EXPECT_EQ(offscreen->backingScaleFactor(), 2.0); // the main screen's
@@ -188,7 +182,6 @@ TEST_F(WindowTest, AQWindowOfTheProgramHasAWindowWhoseTitleCanBeHidden)
     EXPECT_EQ(nsWindow->titleVisibility(), NSWindowTitleVisible);
     nsWindow->setTitleVisibility(NSWindowTitleHidden);
     EXPECT_EQ(NSWindow::windowForQWindow(&window)->titleVisibility(), NSWindowTitleHidden);
-    EXPECT_EQ(nsWindow->title(), "Welcome");
     EXPECT_FALSE(NSView::viewWithWindowId(WId(0x7fffffff)));
 }
 

@@ -56,7 +56,7 @@ TEST_F(WorkspaceTest, InstalledApplicationsHaveALocationAndADisplayName)
     WorkspaceModel::addInstalledApplication(QStringLiteral("com.example.player"), QStringLiteral("/Applications/Player.app"));
     auto url = NSWorkspace::sharedWorkspace()->URLForApplicationWithBundleIdentifier(QStringLiteral("com.example.player"));
     ASSERT_TRUE(url);
-    EXPECT_TRUE(url->isFileURL());
+    EXPECT_TRUE(url->toQUrl().isLocalFile());
     EXPECT_EQ(url->path(), "/Applications/Player.app");
     EXPECT_FALSE(NSWorkspace::sharedWorkspace()->URLForApplicationWithBundleIdentifier(QStringLiteral("com.example.none")));
     auto files = NSFileManager::defaultManager();
@@ -65,7 +65,6 @@ TEST_F(WorkspaceTest, InstalledApplicationsHaveALocationAndADisplayName)
     EXPECT_EQ(files->displayNameAtPath(url->path()), "Music Player");
     EXPECT_EQ(files->displayNameAtPath(QStringLiteral("/Applications/Other.APP/")), "Other.APP");
     EXPECT_EQ(WorkspaceModel::applicationLocationLookups(), 2);
-    EXPECT_EQ(WorkspaceModel::displayNameLookups(), 3);
 }
 
 TEST_F(WorkspaceTest, OpenedURLsAreRecordedAndRefusedOnesAnswerFalse)
@@ -170,14 +169,13 @@ TEST_F(ApplicationTest, TerminatePostsWillTerminateAndRunsTheHandler)
     NSApp()->terminate(nullptr);
     EXPECT_EQ(recorder->calls, 1);
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(ApplicationModel::terminateRequests(), 1);
 }
 
 TEST_F(ApplicationTest, TheMainBundleIsTheProgram)
 {
     auto bundle = NSBundle::mainBundle();
     EXPECT_EQ(bundle->bundleIdentifier(), "com.veltragonics.quilvaron");
-    EXPECT_EQ(bundle->bundlePath(), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(bundle->bundleURL()->path(), QCoreApplication::applicationFilePath());
     ApplicationModel::setMainBundle(QStringLiteral("com.example.other"), QUrl::fromLocalFile(QStringLiteral("/opt/other")));
     EXPECT_EQ(bundle->bundleURL()->path(), "/opt/other");
 }
