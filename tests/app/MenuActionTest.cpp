@@ -609,7 +609,7 @@ TEST_F(MenuActionTest, RowsChosenInTheStatusItemsMenuTakeEffect)
     EXPECT_LT(item->length(), bars) << "half the bars";
     choose(QStringLiteral("viz:ring"));
     EXPECT_EQ(app.settingsStore().vizStyle(), "ring");
-    EXPECT_DOUBLE_EQ(item->length(), ak::MenuBarModel::thickness()) << "the ring is as wide as the bar is high";
+    EXPECT_DOUBLE_EQ(item->length(), ak::NSStatusBar::systemStatusBar()->thickness()) << "the ring is as wide as the bar is high";
     EXPECT_EQ(opened, 3);
 
     // The next opening shows the state: the rows just chosen carry check marks.
