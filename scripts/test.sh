@@ -24,9 +24,11 @@ unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS PULSE_SERVER
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/no-session-bus
 
 # A private X server on a display number it picks itself (-displayfd), so that
-# several runs side by side never share one.
+# several runs side by side never share one. -noreset: without it the server
+# resets whenever its last client leaves, and a test that connects during the
+# reset fails to start.
 mkfifo "$runtime/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$runtime"' EXIT
 if ! read -r -t 30 display <"$runtime/display"; then

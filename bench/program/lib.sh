@@ -11,7 +11,7 @@ fi
 work=$(mktemp -d /tmp/quilvaron-bench-XXXXXX)
 chmod 700 "$work"
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'stop_program; kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 30 display <"$work/display" || { cat "$work/xvfb.log" >&2; echo "${0##*/}: no X server" >&2; exit 1; }

@@ -240,7 +240,7 @@ TEST(Program, AnEightBitScreenIsReportedOnceAndTheLogStaysQuiet)
     const QString displayFile = dir.filePath(QStringLiteral("display"));
     QProcess server;
     server.start(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                        QStringLiteral("exec Xvfb -displayfd 3 -screen 0 1280x800x8 -nolisten tcp 3>\"$0\""),
+                                        QStringLiteral("exec Xvfb -displayfd 3 -noreset -screen 0 1280x800x8 -nolisten tcp 3>\"$0\""),
                                         displayFile});
     ASSERT_TRUE(server.waitForStarted(10000));
     const auto stopServer = qScopeGuard([&server] {
