@@ -68,9 +68,6 @@ TEST(IncludeGraph, NoFileIncludesItselfThroughOthers)
 const QList<QStringList> kCirclesNotYetBroken{
     {"src/platform/appkit/NSMenuItem", "src/platform/appkit/NSMenu"},
     {"src/platform/analytics/ClientState", "src/platform/analytics/Countly"},
-    {"src/platform/coreaudio/HardwareBackend", "src/platform/coreaudio/HardwareModel"},
-    {"src/platform/coreaudio/HardwareModel", "src/platform/coreaudio/HardwareModelImpl"},
-    {"src/platform/coreaudio/SoundServer", "src/platform/coreaudio/SoundServerImpl"},
     {"src/platform/foundation/FoundationModel", "src/platform/foundation/RunLoopClock"},
     {"src/platform/services/LoginItemModel", "src/platform/services/SMAppService"},
     {"src/platform/services/LoginItemState", "src/platform/services/SMAppService"},
