@@ -110,15 +110,22 @@ bool IOThread::isManual() const
     return manual;
 }
 
+// Only a nap needs the thread woken; a device that waits for its next cycle
+// hears the change then.
 void IOThread::worldChanged()
 {
-    std::lock_guard lock(mutex);
-    for (Entry& entry : entries) {
-        entry.napEnd = {};
-        if (entry.runner == current)
-            entry.napOver = true;
+    bool napping = false;
+    {
+        std::lock_guard lock(mutex);
+        for (Entry& entry : entries) {
+            napping = napping || entry.napEnd != Clock::time_point{};
+            entry.napEnd = {};
+            if (entry.runner == current)
+                entry.napOver = true;
+        }
     }
-    wake.notify_all();
+    if (napping)
+        wake.notify_all();
 }
 
 bool IOThread::runCycles(const std::vector<IOCycleRunner*>& runners, int count, std::chrono::milliseconds timeout)
