@@ -3,15 +3,16 @@
 # of its own (CI runs this after scripts/test.sh):
 #   address: AddressSanitizer and UndefinedBehaviorSanitizer, the whole suite
 #            (build-asan/; the leak checker is off, see below);
-#   thread:  ThreadSanitizer, the tests of the threaded audio path: the sample
-#            ring, the DSP worker on its thread, the capture callbacks, the
-#            published frame and the sound-server back end against private
-#            servers (build-tsan/; what it must not report about libpulse is
-#            in tests/support/tsan.supp).
+#   thread:  ThreadSanitizer, the tests of the threaded audio path: the
+#            modelled devices' IO thread, the sample ring, the DSP worker on
+#            its thread, the capture callbacks, the published frame and the
+#            sound-server back end against private servers (build-tsan/;
+#            what it must not report about libpulse is in
+#            tests/support/tsan.supp).
 #   scripts/sanitize.sh [address|thread]...   (both when none is named)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-threaded='^(SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource|SilentWorld|StreamBuffer|LevelFeed|SoundServer(Test|MicrophoneTest|AbsentTest|ChoiceTest|CaptureTest)\.)'
+threaded='^(IOProcedureTest|SampleRing|DspWorker|PublishedFrame|CaptureCallback|CaptureEndToEnd|RealTimeCapture|SteadyStateAllocation|TapSource|SilentWorld|StreamBuffer|LevelFeed|SoundServer(Test|MicrophoneTest|AbsentTest|ChoiceTest|CaptureTest)\.)'
 
 # Under the load of a sanitised build the private X server now and then
 # refuses a test's connection ("could not connect to display"); a test that

@@ -12,7 +12,7 @@
 #include "DspWorker.h"
 #include "PrivateSoundServer.h"
 
-#include "coreaudio/HardwareBackend.h"
+#include "coreaudio/AudioHardware.h"
 #include "coreaudio/SoundServer.h"
 
 #include <QCoreApplication>

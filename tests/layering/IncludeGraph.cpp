@@ -168,13 +168,4 @@ IncludeGraph platformPairGraph(const IncludeGraph& graph)
     return pairs;
 }
 
-IncludeGraph withoutIncludesBetween(IncludeGraph graph, const QList<QStringList>& pairs)
-{
-    for (const QStringList& pair : pairs) {
-        graph[pair.value(0)].removeAll(pair.value(1));
-        graph[pair.value(1)].removeAll(pair.value(0));
-    }
-    return graph;
-}
-
 } // namespace quilvaron::layering

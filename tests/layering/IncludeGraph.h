@@ -38,7 +38,4 @@ QStringList includeCircles(const IncludeGraph& graph);
 // includes between pairs of the same layer are kept.
 IncludeGraph platformPairGraph(const IncludeGraph& graph);
 
-// The graph without the includes either way between each of the given pairs.
-IncludeGraph withoutIncludesBetween(IncludeGraph graph, const QList<QStringList>& pairs);
-
 } // namespace quilvaron::layering

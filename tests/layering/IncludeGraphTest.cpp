@@ -63,20 +63,11 @@ TEST(IncludeGraph, NoFileIncludesItselfThroughOthers)
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
-// Pairs of one layer whose includes either way still close a circle: the
-// other layers as they stand.
-const QList<QStringList> kCirclesNotYetBroken{
-    {"src/platform/coreaudio/HardwareBackend", "src/platform/coreaudio/HardwareModel"},
-    {"src/platform/coreaudio/HardwareModel", "src/platform/coreaudio/HardwareModelImpl"},
-    {"src/platform/coreaudio/SoundServer", "src/platform/coreaudio/SoundServerImpl"},
-};
-
-
 TEST(IncludeGraph, NoTwoFilePairsOfALayerIncludeEachOtherInACircle)
 {
     const IncludeGraph pairs = platformPairGraph(sourceTree());
     ASSERT_TRUE(pairs.value("src/platform/appkit/NSView").contains("src/platform/appkit/NSViewHost"));
-    const QStringList found = includeCircles(withoutIncludesBetween(pairs, kCirclesNotYetBroken));
+    const QStringList found = includeCircles(pairs);
     EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
 }
 
@@ -122,6 +113,4 @@ TEST(IncludeGraph, ThePairCheckFindsACircleBetweenFilePairs)
     EXPECT_EQ(includeCircles(pairs),
               QStringList{"src/platform/appkit/NSView -> src/platform/appkit/NSWindow -> src/platform/appkit/NSView"});
     EXPECT_FALSE(pairs.contains("src/dsp/A"));
-    EXPECT_TRUE(includeCircles(withoutIncludesBetween(
-        pairs, {{"src/platform/appkit/NSWindow", "src/platform/appkit/NSView"}})).isEmpty());
 }

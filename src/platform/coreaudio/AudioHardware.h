@@ -55,7 +55,7 @@ OSStatus AudioHardwareDestroyProcessTap(AudioObjectID tap);
 OSStatus AudioHardwareCreateAggregateDevice(const QVariantMap& description, AudioObjectID* outDevice);
 OSStatus AudioHardwareDestroyAggregateDevice(AudioObjectID device);
 
-// IO procedures: called on the device's IO thread from AudioDeviceStart until
+// IO procedures: called on the IO thread from AudioDeviceStart until
 // AudioDeviceStop. Once Stop or Destroy returns, the procedure is not running
 // and is not called again (Stop may be called from inside the procedure; it
 // then returns at once).
@@ -64,5 +64,12 @@ OSStatus AudioDeviceCreateIOProcID(AudioObjectID device, AudioDeviceIOProc proc,
 OSStatus AudioDeviceDestroyIOProcID(AudioObjectID device, AudioDeviceIOProcID procID);
 OSStatus AudioDeviceStart(AudioObjectID device, AudioDeviceIOProcID procID);
 OSStatus AudioDeviceStop(AudioObjectID device, AudioDeviceIOProcID procID);
+
+// What answers the calls above: the backend installed last, else the
+// process's HardwareModel. Null goes back to the HardwareModel. The backend
+// must outlive its use.
+class HardwareBackend;
+HardwareBackend& hardwareBackend();
+void setHardwareBackend(HardwareBackend* backend);
 
 } // namespace quilvaron::coreaudio

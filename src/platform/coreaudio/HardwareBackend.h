@@ -9,9 +9,9 @@
 
 namespace quilvaron::coreaudio {
 
-// What stands behind the free functions of AudioHardware.h. The in-process
-// HardwareModel is one implementation; another (a real sound server) can be
-// installed without touching the callers. Every operation may be called from
+// What stands behind the free functions of AudioHardware.h, which choose the
+// backend. The in-process HardwareModel is one implementation; another (a
+// real sound server) can be installed without touching the callers. Every operation may be called from
 // any thread; arguments have been checked for null by the caller.
 class HardwareBackend {
 public:
@@ -40,11 +40,5 @@ public:
     virtual OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID procID) = 0;
     virtual OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID procID) = 0;
 };
-
-// The backend the free functions use: the one installed last, else the
-// process's HardwareModel.
-HardwareBackend& hardwareBackend();
-// Null goes back to the HardwareModel. The backend must outlive its use.
-void setHardwareBackend(HardwareBackend* backend);
 
 } // namespace quilvaron::coreaudio

@@ -6,6 +6,12 @@
 
 namespace quilvaron::coreaudio {
 
+using detail::DeviceRecord;
+using detail::engineOf;
+using detail::IOEngine;
+using detail::PropertyChange;
+using detail::World;
+
 namespace {
 
 constexpr std::chrono::milliseconds kCycleWaitLimit{5000};
@@ -19,7 +25,7 @@ HardwareModel& HardwareModel::shared()
 }
 
 HardwareModel::HardwareModel()
-    : d(std::make_unique<Impl>())
+    : d(std::make_unique<detail::HardwareModelImpl>())
 {
 }
 
@@ -52,7 +58,7 @@ AudioObjectID HardwareModel::addDevice(const DeviceSpec& spec)
         record.alive = spec.alive;
         record.input = spec.input;
         world.layOutStreams(record);
-        record.engine = std::make_shared<IOEngine>(record.id, *d, d->manualClock);
+        record.engine = d->makeEngine(record.id);
         const AudioObjectID id = record.id;
         world.devices.emplace(id, std::move(record));
         changes.push_back({kSystemObject, kPropertyDeviceList});
@@ -294,25 +300,17 @@ void HardwareModel::clearFaults()
 
 void HardwareModel::setIOClock(IOClock clock)
 {
-    std::vector<std::shared_ptr<IOEngine>> engines;
-    {
-        std::lock_guard lock(d->mutex);
-        d->manualClock = clock == IOClock::Manual;
-        for (const auto& [id, record] : d->world.devices)
-            engines.push_back(record.engine);
-    }
-    for (const auto& engine : engines)
-        engine->clockChanged();
+    d->ioThread.setManual(clock == IOClock::Manual);
 }
 
 IOClock HardwareModel::ioClock() const
 {
-    return d->manualClock ? IOClock::Manual : IOClock::RealTime;
+    return d->ioThread.isManual() ? IOClock::Manual : IOClock::RealTime;
 }
 
 bool HardwareModel::runIOCycles(int count)
 {
-    std::vector<std::shared_ptr<IOEngine>> running;
+    std::vector<std::shared_ptr<IOEngine>> running; // kept alive while they run
     {
         std::lock_guard lock(d->mutex);
         for (const auto& [id, record] : d->world.devices) {
@@ -320,16 +318,16 @@ bool HardwareModel::runIOCycles(int count)
                 running.push_back(record.engine);
         }
     }
-    bool all = true;
+    std::vector<detail::IOCycleRunner*> runners;
     for (const auto& engine : running)
-        all = engine->runCycles(count, kCycleWaitLimit) && all;
-    return all;
+        runners.push_back(engine.get());
+    return d->ioThread.runCycles(runners, count, kCycleWaitLimit);
 }
 
 bool HardwareModel::runIOCycles(AudioObjectID device, int count)
 {
     const std::shared_ptr<IOEngine> engine = d->engine(device);
-    return engine && engine->runCycles(count, kCycleWaitLimit);
+    return engine && d->ioThread.runCycles({engine.get()}, count, kCycleWaitLimit);
 }
 
 QList<TapInfo> HardwareModel::taps() const

@@ -14,85 +14,21 @@
 #include "coreaudio/CATapDescription.h"
 #include "coreaudio/CoreAudioTypes.h"
 #include "coreaudio/HardwareBackend.h"
+#include "coreaudio/ModelSpecs.h"
 #include "coreaudio/SampleFeed.h"
 #include "coreaudio/Signal.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
 
 namespace quilvaron::coreaudio {
 
-struct DeviceSpec {
-    QString uid;  // unique and not empty
-    QString name;
-    UInt32 inputChannels = 0;
-    UInt32 outputChannels = 0;
-    Float64 nominalRate = 48000;
-    UInt32 bufferFrames = 512;
-    bool alive = true;
-    bool planar = false; // one buffer per channel instead of one interleaved buffer per direction
-    bool defaultOutput = false;
-    bool defaultInput = false;
-    Signal input; // what the device's input hears
-};
-
-struct ProcessSpec {
-    Int32 pid = 0;
-    QString bundleId;
-    bool runningOutput = true; // only a process running output is heard by taps
-    Signal signal;
-    QString outputDeviceUID; // empty: plays to whichever device is the default output
-};
-
-// What tap creation and taps do, as the system's audio-capture permission.
-enum class TapAccess {
-    Granted,
-    ZerosUntilGranted, // taps are made, but deliver exact zeros
-    Refused,           // tap creation fails with kErrorPermissionDenied
-};
-
-enum class IOClock {
-    // One cycle per buffer period. A device that hears only silence gets the
-    // same cycles, none early, in bunches four times a second; any change of
-    // the world wakes it at once.
-    RealTime,
-    Manual, // cycles only when runIOCycles grants them
-};
-
-// Calls whose next uses can be made to fail.
-enum class HardwareOperation {
-    CreateProcessTap,
-    CreateAggregateDevice,
-    CreateIOProcID,
-    DeviceStart,
-    AddPropertyListener,
-};
-
-struct TapInfo {
-    AudioObjectID id = kUnknownObject;
-    QString uid;
-    CATapDescription description;
-};
-
-struct AggregateInfo {
-    AudioObjectID id = kUnknownObject;
-    QString uid;
-    QString name;
-    bool isPrivate = false;
-    QStringList tapUIDs;
-    QStringList subDeviceUIDs;
-    QString mainSubDeviceUID;
-    QVariantMap description; // as given
-};
-
-struct IOProcedureInfo {
-    AudioDeviceIOProc proc = nullptr;
-    void* clientData = nullptr;
-};
+namespace detail {
+struct HardwareModelImpl;
+}
 
 class HardwareModel final : public HardwareBackend {
 public:
@@ -148,7 +84,7 @@ public:
     void clearFaults();
 
     // The IO clock. runIOCycles lets every running device (or one) run
-    // `count` cycles on its IO thread and returns once they are done; on the
+    // `count` cycles on the IO thread and returns once they are done; on the
     // real-time clock it waits for that many cycles to pass. False when a
     // device is not running or the cycles did not come within a few seconds.
     void setIOClock(IOClock clock);
@@ -193,8 +129,7 @@ public:
 
 private:
     HardwareModel();
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<detail::HardwareModelImpl> d;
 };
 
 } // namespace quilvaron::coreaudio

@@ -1,9 +1,16 @@
 // The calls of AudioHardware.h, as the model answers them.
 
 #include "coreaudio/AudioHardware.h"
+#include "coreaudio/HardwareModel.h"
 #include "coreaudio/HardwareModelImpl.h"
 
 namespace quilvaron::coreaudio {
+
+using detail::DeviceRecord;
+using detail::engineOf;
+using detail::IOEngine;
+using detail::PropertyChange;
+using detail::World;
 
 OSStatus HardwareModel::propertyDataSize(AudioObjectID object, const AudioObjectPropertyAddress& address,
                                          UInt32& size)
@@ -127,7 +134,7 @@ OSStatus HardwareModel::createAggregateDevice(const QVariantMap& description, Au
         if (const DeviceRecord* main = world.deviceForUID(record.mainSubDeviceUID); main && !main->isAggregate)
             record.bufferFrames = main->bufferFrames;
         world.layOutStreams(record);
-        record.engine = std::make_shared<IOEngine>(record.id, *d, d->manualClock);
+        record.engine = d->makeEngine(record.id);
         device = record.id;
         if (!record.isPrivate)
             changes.push_back({kSystemObject, kPropertyDeviceList});

@@ -2,19 +2,18 @@
 
 // The private record behind HardwareModel, shared by its two source files:
 // the world controls (HardwareModel.cpp) and the hardware calls
-// (HardwareModelCalls.cpp).
+// (HardwareModelCalls.cpp). It knows nothing of the class it serves.
 
-#include "coreaudio/HardwareModel.h"
+#include "coreaudio/IOEngine.h"
+#include "coreaudio/IOThread.h"
+#include "coreaudio/ListenerRegistry.h"
 #include "coreaudio/ModelWorld.h"
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
-namespace quilvaron::coreaudio {
-
-using detail::DeviceRecord;
-using detail::IOEngine;
-using detail::PropertyChange;
-using detail::World;
+namespace quilvaron::coreaudio::detail {
 
 inline std::shared_ptr<IOEngine> engineOf(const World& world, AudioObjectID device)
 {
@@ -22,12 +21,18 @@ inline std::shared_ptr<IOEngine> engineOf(const World& world, AudioObjectID devi
     return record ? record->engine : nullptr;
 }
 
-struct HardwareModel::Impl final : detail::IOCycleSource {
+struct HardwareModelImpl final : IOCycleSource {
+    // Declared first, so that it outlives the engines of the world.
+    IOThread ioThread;
     mutable std::mutex mutex;
     World world;
-    std::shared_ptr<detail::ListenerRegistry> listeners = std::make_shared<detail::ListenerRegistry>();
-    std::atomic<bool> manualClock{false};
+    std::shared_ptr<ListenerRegistry> listeners = std::make_shared<ListenerRegistry>();
     std::atomic<int> objectCalls{0};
+
+    std::shared_ptr<IOEngine> makeEngine(AudioObjectID device)
+    {
+        return std::make_shared<IOEngine>(device, *this, ioThread);
+    }
 
     Shape streamShape(AudioObjectID device) override
     {
@@ -58,9 +63,8 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
         const World::Derived before = world.derived();
         auto result = apply(changes);
         World::reportDifferences(before, world.derived(), changes);
-        const std::vector<std::shared_ptr<IOEngine>> running = engines();
         lock.unlock();
-        wake(running);
+        wake();
         listeners->notify(changes);
         return result;
     }
@@ -71,29 +75,13 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
     {
         std::unique_lock lock(mutex);
         auto result = apply();
-        const std::vector<std::shared_ptr<IOEngine>> running = engines();
         lock.unlock();
-        wake(running);
-        return result;
-    }
-
-    // With the lock held.
-    std::vector<std::shared_ptr<IOEngine>> engines() const
-    {
-        std::vector<std::shared_ptr<IOEngine>> result;
-        for (const auto& [id, record] : world.devices) {
-            if (record.engine)
-                result.push_back(record.engine);
-        }
+        wake();
         return result;
     }
 
     // Ends the quiet naps, since what a device hears may have changed.
-    static void wake(const std::vector<std::shared_ptr<IOEngine>>& engines)
-    {
-        for (const auto& engine : engines)
-            engine->worldChanged();
-    }
+    void wake() { ioThread.worldChanged(); }
 
     std::shared_ptr<IOEngine> engine(AudioObjectID device) const
     {
@@ -114,12 +102,12 @@ struct HardwareModel::Impl final : detail::IOCycleSource {
             world = World();
             world.nextId = nextId;
             listeners->clear();
-            manualClock = false;
             objectCalls = 0;
         }
         for (const auto& engine : engines)
             engine->shutdown();
+        ioThread.setManual(false);
     }
 };
 
-} // namespace quilvaron::coreaudio
+} // namespace quilvaron::coreaudio::detail

@@ -2,19 +2,17 @@
 
 #include "coreaudio/AudioBufferListStorage.h"
 #include "coreaudio/CoreAudioTypes.h"
+#include "coreaudio/IOThread.h"
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace quilvaron::coreaudio::detail {
 
-// What a device's IO thread asks of the world it belongs to. Both calls lock
+// What a device's IO cycles ask of the world it belongs to. Both calls lock
 // that world themselves; the engine never holds a lock of its own while
 // making them.
 class IOCycleSource {
@@ -40,23 +38,15 @@ protected:
     ~IOCycleSource() = default;
 };
 
-// The IO procedures of one device and the thread that calls them. The thread
-// runs while at least one procedure is started, one cycle per buffer period
-// (or, on the manual clock, one per cycle granted by runCycles). Procedures
-// are called outside every lock; stopping one waits only until a call in
-// progress has returned.
-//
-// While the device is quiet, the real-time thread sleeps kQuietNap at a time
-// and then runs the cycles that fell due meanwhile, in order and none before
-// its time: every procedure still gets every cycle, but a device that
-// nothing plays into wakes a few times a second instead of once per buffer.
-// worldChanged ends a nap at once, so sound is never held back.
-class IOEngine {
+// The IO procedures of one device. The model's IO thread runs its cycles
+// while at least one procedure is started, one cycle per buffer period (or,
+// on the manual clock, one per cycle granted). Procedures are called outside
+// every lock; stopping one waits only until a call in progress has returned.
+class IOEngine final : public IOCycleRunner {
 public:
     static constexpr int kMaxProcedures = 8;
-    static constexpr std::chrono::milliseconds kQuietNap{250};
 
-    IOEngine(AudioObjectID device, IOCycleSource& source, const std::atomic<bool>& manualClock);
+    IOEngine(AudioObjectID device, IOCycleSource& source, IOThread& ioThread);
     ~IOEngine();
 
     IOEngine(const IOEngine&) = delete;
@@ -67,9 +57,9 @@ public:
     OSStatus start(AudioDeviceIOProcID procID);
     OSStatus stop(AudioDeviceIOProcID procID);
     // destroyProcedure, start and stop may also be called from inside a
-    // procedure of this device; createProcedure may not.
-    // Stops and forgets every procedure and joins the thread; afterwards every
-    // operation fails. Must not be called from the IO thread.
+    // procedure on the IO thread; createProcedure may not.
+    // Stops and forgets every procedure and leaves the IO thread; afterwards
+    // every operation fails. Must not be called from the IO thread.
     void shutdown();
 
     int procedureCount() const;
@@ -78,13 +68,9 @@ public:
     bool isRunning() const;
     bool onIOThread() const;
 
-    // Wakes the thread after the clock mode changed.
-    void clockChanged();
-    // Ends a quiet nap: what the device hears may have changed.
-    void worldChanged();
-    // Manual clock: lets the thread run `count` more cycles and waits for
-    // them. False when the thread is not running or the wait timed out.
-    bool runCycles(int count, std::chrono::milliseconds timeout);
+    // IOCycleRunner
+    bool wantsCycles() const override;
+    Result runCycle() override;
 
 private:
     struct Slot {
@@ -98,40 +84,22 @@ private:
     Slot* find(AudioDeviceIOProcID procID);
     void stopSlot(Slot& slot);
     bool anyStarted() const;
-    // With `control` held, not on the IO thread:
-    void ensureThread();
-    void joinThread();
-    void stopThreadIfIdle();
-    // On the IO thread: ends it after this cycle when nothing is started.
-    void quitIfIdle();
-    void run();
-    bool waitForCycle(std::chrono::steady_clock::time_point& deadline, bool quiet);
     void callProcedures();
 
     const AudioObjectID device;
     IOCycleSource& source;
-    const std::atomic<bool>& manualClock;
+    IOThread& ioThread;
 
     std::array<Slot, kMaxProcedures> procedureSlots;
     std::mutex control; // serialises the operations above; never taken by the IO thread's cycle
     bool isShutDown = false;
-    std::thread thread;
-    std::atomic<std::thread::id> ioThreadId{};
 
-    // Touched only by the IO thread while it runs, and by startThread before.
+    // Made with the first procedure (the device's streams never change), then
+    // touched only by the IO thread.
+    bool buffersMade = false;
     AudioBufferListStorage input;
     AudioBufferListStorage output;
     UInt64 frameCounter = 0;
-
-    std::mutex clockMutex;
-    std::condition_variable clockWake;
-    bool quit = false;
-    bool joinPending = false; // another thread is joining the IO thread
-    bool threadActive = false;
-    UInt64 permits = 0;
-    UInt64 completed = 0;
-    bool napOver = false; // worldChanged since the nap began
-
 };
 
 } // namespace quilvaron::coreaudio::detail

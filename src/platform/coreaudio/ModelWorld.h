@@ -4,7 +4,7 @@
 // HardwareModel holds its lock around every use.
 
 #include "coreaudio/AudioBufferListStorage.h"
-#include "coreaudio/HardwareModel.h"
+#include "coreaudio/ModelSpecs.h"
 #include "coreaudio/IOEngine.h"
 #include "coreaudio/ListenerRegistry.h"
 #include "coreaudio/SampleFeed.h"

@@ -11,7 +11,7 @@ namespace quilvaron::coreaudio {
 
 namespace {
 
-using Impl = SoundServer::Impl;
+using Impl = detail::SoundServerImpl;
 
 // Room for a second of audio at 192 kHz: far more than the reader keeps.
 constexpr std::size_t kStreamBufferFrames = 192000;

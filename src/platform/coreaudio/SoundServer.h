@@ -17,27 +17,22 @@
 // so no callback of libpulse ever calls the product.
 
 #include "coreaudio/HardwareBackend.h"
+#include "coreaudio/ServerApplication.h"
 
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace quilvaron::coreaudio {
 
-// An application the server plays for, as its sink inputs describe it.
-struct ServerApplication {
-    Int32 pid = 0;
-    QString bundleId;
-    QString name; // "application.name"
-};
+namespace detail {
+struct SoundServerImpl;
+}
 
 class SoundServer final : public HardwareBackend {
 public:
-    // Called on the server's thread before each new process enters the
-    // model, so that whoever models the running applications knows it first.
-    using ApplicationObserver = std::function<void(const ServerApplication&)>;
+    using ApplicationObserver = ServerApplicationObserver;
 
     // Connects to the server libpulse finds (PULSE_SERVER, else the user's
     // runtime folder) without starting one, and replaces the shared model's
@@ -80,11 +75,9 @@ public:
     OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID procID) override;
     OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID procID) override;
 
-    struct Impl;
-
 private:
-    explicit SoundServer(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> d;
+    explicit SoundServer(std::unique_ptr<detail::SoundServerImpl> impl);
+    std::unique_ptr<detail::SoundServerImpl> d;
 };
 
 } // namespace quilvaron::coreaudio

@@ -1,5 +1,6 @@
 #include "coreaudio/SoundServerChoice.h"
 
+#include "coreaudio/AudioHardware.h"
 #include "coreaudio/HardwareModel.h"
 
 #include <QtGlobal>

@@ -11,15 +11,15 @@
 // - The model's controls are called with the loop's lock held; the model
 //   never calls back into this class, so the order is always loop lock, then
 //   model lock.
-// - The model's IO threads never take the loop's lock: they only read the
+// - The model's IO thread never takes the loop's lock: it only reads the
 //   StreamBuffers and LevelFeeds (one producer, one consumer, no lock),
 //   which the loop's thread fills. Feeds are shared: the model keeps the one
 //   it reads until it is given another, so closing a stream never frees what
-//   an IO thread is reading.
+//   the IO thread is reading.
 
 #include "coreaudio/HardwareModel.h"
 #include "coreaudio/LevelFeed.h"
-#include "coreaudio/SoundServer.h"
+#include "coreaudio/ServerApplication.h"
 #include "coreaudio/StreamBuffer.h"
 
 #include <pulse/pulseaudio.h>
@@ -32,9 +32,9 @@
 #include <set>
 #include <vector>
 
-namespace quilvaron::coreaudio {
+namespace quilvaron::coreaudio::detail {
 
-struct SoundServer::Impl {
+struct SoundServerImpl {
     struct Sink {
         AudioObjectID device = kUnknownObject;
         QString name;
@@ -64,7 +64,7 @@ struct SoundServer::Impl {
     };
 
     HardwareModel& model = HardwareModel::shared();
-    ApplicationObserver applicationObserver;
+    ServerApplicationObserver applicationObserver;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     bool connected = false; // ready and not lost since
@@ -129,4 +129,4 @@ struct SoundServer::Impl {
     QString tapUID(AudioObjectID tap);
 };
 
-} // namespace quilvaron::coreaudio
+} // namespace quilvaron::coreaudio::detail

@@ -7,7 +7,7 @@ namespace quilvaron::coreaudio {
 
 namespace {
 
-using Impl = SoundServer::Impl;
+using Impl = detail::SoundServerImpl;
 
 constexpr UInt32 kBufferFrames = 512;
 

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quilvaron::coreaudio::test {
 namespace {
@@ -103,10 +105,11 @@ TEST_F(IOProcedureTest, ObjectCallsAreCountedSuccessfulOrNot)
     EXPECT_EQ(model().objectCallCount(), 0);
 }
 
-// On the real-time clock the k-th call comes k buffer periods after the
-// first, never earlier. A device that hears a tone is called once per
-// period; one that hears nothing gets the same calls in bunches, napping in
-// between, since nothing it delivers is late for anyone.
+// On the real-time clock the k-th call comes k buffer periods or more after
+// the start (the first waits for the device's next cycle), never earlier. A
+// device that hears a tone is called once per period; one that hears nothing
+// gets the same calls in bunches, napping in between, since nothing it
+// delivers is late for anyone.
 TEST_F(IOProcedureTest, RealTimeClockCallsOncePerBufferPeriodAndNeverEarly)
 {
     model().setIOClock(IOClock::RealTime);
@@ -117,6 +120,7 @@ TEST_F(IOProcedureTest, RealTimeClockCallsOncePerBufferPeriodAndNeverEarly)
         SCOPED_TRACE(quiet ? "hears nothing" : "hears a tone");
         IORecorder recorder;
         RunningProc proc;
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(proc.start(quiet ? speakers : microphone, recorder));
         ASSERT_EVENTUALLY(recorder.calls >= 60, 10000);
         proc.stop();
@@ -124,8 +128,8 @@ TEST_F(IOProcedureTest, RealTimeClockCallsOncePerBufferPeriodAndNeverEarly)
         std::lock_guard lock(recorder.mutex);
         double longestGap = 0;
         for (std::size_t k = 1; k < recorder.times.size(); ++k) {
-            const double sinceFirst = std::chrono::duration<double>(recorder.times[k] - recorder.times[0]).count();
-            ASSERT_GE(sinceFirst, 0.99 * double(k) * period) << "call " << k << " came early";
+            const double sinceStart = std::chrono::duration<double>(recorder.times[k] - started).count();
+            ASSERT_GE(sinceStart, 0.99 * double(k) * period) << "call " << k << " came early";
             longestGap = std::max(
                 longestGap, std::chrono::duration<double>(recorder.times[k] - recorder.times[k - 1]).count());
         }
@@ -257,7 +261,25 @@ TEST_F(IOProcedureTest, DestroyFromOutsideWhileTheProcedureStopsItselfReturnsAft
     EXPECT_FALSE(model().isDeviceRunning(self.device));
 }
 
-TEST_F(IOProcedureTest, EachRunningDeviceHasItsOwnThreadAndBufferSize)
+// Notes which device each call was for, in the order of the calls.
+struct CallOrder {
+    std::mutex mutex;
+    std::vector<AudioObjectID> devices;
+    std::vector<std::thread::id> threads;
+
+    static OSStatus proc(AudioObjectID device, const AudioBufferList*, AudioBufferList*, void* clientData)
+    {
+        auto* self = static_cast<CallOrder*>(clientData);
+        std::lock_guard lock(self->mutex);
+        self->devices.push_back(device);
+        self->threads.push_back(std::this_thread::get_id());
+        return kNoError;
+    }
+};
+
+// One IO thread serves every running device, each cycle at the device's own
+// buffer size; the cycles granted to several devices at once run in turn.
+TEST_F(IOProcedureTest, RunningDevicesShareOneIOThreadAndTakeTurnsEachWithItsBufferSize)
 {
     const AudioObjectID speakers = addOutput(QStringLiteral("Speakers"));
     const AudioObjectID microphone = addMicrophone(QStringLiteral("Mic"), Signal());
@@ -266,13 +288,134 @@ TEST_F(IOProcedureTest, EachRunningDeviceHasItsOwnThreadAndBufferSize)
     RunningProc first, second;
     ASSERT_TRUE(first.start(speakers, atSpeakers));
     ASSERT_TRUE(second.start(microphone, atMicrophone));
+    CallOrder order;
+    AudioDeviceIOProcID atEach[2] = {nullptr, nullptr};
+    const AudioObjectID devices[2] = {speakers, microphone};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(AudioDeviceCreateIOProcID(devices[i], &CallOrder::proc, &order, &atEach[i]), kNoError);
+        ASSERT_EQ(AudioDeviceStart(devices[i], atEach[i]), kNoError);
+    }
     ASSERT_TRUE(model().runIOCycles(3));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(AudioDeviceDestroyIOProcID(devices[i], atEach[i]), kNoError);
+
     EXPECT_EQ(atSpeakers.calls, 3);
     EXPECT_EQ(atMicrophone.calls, 3);
     std::lock_guard lockA(atSpeakers.mutex);
     std::lock_guard lockB(atMicrophone.mutex);
-    EXPECT_NE(atSpeakers.threads.front(), atMicrophone.threads.front());
+    std::lock_guard lockOrder(order.mutex);
+    EXPECT_EQ(atSpeakers.threads.front(), atMicrophone.threads.front());
     EXPECT_EQ(atMicrophone.byteSizes.front(), std::vector<UInt32>{1024 * 4});
+    EXPECT_EQ(order.devices, (std::vector<AudioObjectID>{speakers, microphone, speakers, microphone, speakers,
+                                                         microphone}));
+}
+
+// Records its calls and, at its fifth, starts another procedure half a
+// buffer period later, as a caller elsewhere might at any moment.
+struct StartsAnotherLater {
+    AudioObjectID other = kUnknownObject;
+    AudioDeviceIOProcID otherId = nullptr;
+    std::chrono::microseconds delay{0};
+    std::mutex mutex;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    std::atomic<int> calls{0};
+
+    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
+    {
+        auto* self = static_cast<StartsAnotherLater*>(clientData);
+        {
+            std::lock_guard lock(self->mutex);
+            self->times.push_back(std::chrono::steady_clock::now());
+        }
+        if (self->calls.fetch_add(1) + 1 == 5) {
+            std::this_thread::sleep_for(self->delay);
+            AudioDeviceStart(self->other, self->otherId);
+        }
+        return kNoError;
+    }
+};
+
+// Devices of one rate and buffer size fall due together, however far apart
+// they started: one wake-up serves both.
+TEST_F(IOProcedureTest, DevicesWithTheSamePeriodAreCalledInTheSameWakeUp)
+{
+    model().setIOClock(IOClock::RealTime);
+    const AudioObjectID first = addMicrophone(QStringLiteral("A"), Signal::sine(440, 0.1));
+    const AudioObjectID second = addMicrophone(QStringLiteral("B"), Signal::sine(660, 0.1));
+    const double period = 512.0 / 48000.0;
+    StartsAnotherLater starter;
+    starter.other = second;
+    starter.delay = std::chrono::microseconds(int(period * 0.5e6));
+    IORecorder later;
+    ASSERT_EQ(AudioDeviceCreateIOProcID(second, &IORecorder::proc, &later, &starter.otherId), kNoError);
+    AudioDeviceIOProcID starterId = nullptr;
+    ASSERT_EQ(AudioDeviceCreateIOProcID(first, &StartsAnotherLater::proc, &starter, &starterId), kNoError);
+    ASSERT_EQ(AudioDeviceStart(first, starterId), kNoError);
+    ASSERT_EVENTUALLY(later.calls >= 41, 10000);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(first, starterId), kNoError);
+    EXPECT_EQ(AudioDeviceDestroyIOProcID(second, starter.otherId), kNoError);
+
+    std::lock_guard lockA(starter.mutex);
+    std::lock_guard lockB(later.mutex);
+    // How far each call of the later device lies from the nearest call of the
+    // first: the median is robust against a few calls that a loaded machine
+    // pulled apart.
+    std::vector<double> distances;
+    for (std::size_t k = 1; k < later.times.size(); ++k) {
+        double nearest = 1.0;
+        for (const auto& time : starter.times)
+            nearest = std::min(nearest, std::abs(std::chrono::duration<double>(later.times[k] - time).count()));
+        distances.push_back(nearest);
+    }
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    EXPECT_LT(distances[distances.size() / 2], period / 4);
+}
+
+// Each device keeps its own period, whatever else runs: the k-th call comes
+// k of its periods or more after its start, never earlier, and a device that
+// hears nothing naps while the others go on.
+TEST_F(IOProcedureTest, DevicesOfDifferentPeriodsEachKeepTheirOwnAndNeverComeEarly)
+{
+    model().setIOClock(IOClock::RealTime);
+    const AudioObjectID fast = addMicrophone(QStringLiteral("Fast"), Signal::sine(440, 0.1));
+    const AudioObjectID slow = addMicrophone(QStringLiteral("Slow"), Signal::sine(440, 0.1));
+    ASSERT_TRUE(model().setNominalSampleRate(slow, 44100));
+    setBufferFrames(slow, 1024);
+    const AudioObjectID quiet = addOutput(QStringLiteral("Speakers"));
+    struct Case {
+        AudioObjectID device;
+        double period;
+        IORecorder recorder;
+        RunningProc proc;
+        std::chrono::steady_clock::time_point started{};
+    };
+    Case cases[3] = {{fast, 512.0 / 48000.0, {}, {}, {}}, {slow, 1024.0 / 44100.0, {}, {}, {}},
+                     {quiet, 512.0 / 48000.0, {}, {}, {}}};
+    for (Case& c : cases) {
+        c.started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.proc.start(c.device, c.recorder));
+    }
+    ASSERT_EVENTUALLY(cases[1].recorder.calls >= 40 && cases[2].recorder.calls >= 60, 10000);
+    for (Case& c : cases)
+        c.proc.stop();
+
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.device == fast ? "fast" : c.device == slow ? "slow" : "quiet");
+        std::lock_guard lock(c.recorder.mutex);
+        double longestGap = 0;
+        for (std::size_t k = 1; k < c.recorder.times.size(); ++k) {
+            const double sinceStart = std::chrono::duration<double>(c.recorder.times[k] - c.started).count();
+            ASSERT_GE(sinceStart, 0.99 * double(k) * c.period) << "call " << k << " came early";
+            longestGap = std::max(longestGap, std::chrono::duration<double>(c.recorder.times[k]
+                                                                             - c.recorder.times[k - 1])
+                                                  .count());
+        }
+        if (c.device == quiet) {
+            EXPECT_GE(longestGap, 0.2) << "it napped";
+        }
+    }
+    // Started together, the fast device has had its share of calls meanwhile.
+    EXPECT_GE(cases[0].recorder.calls, int(0.8 * 40 * cases[1].period / cases[0].period));
 }
 
 TEST_F(IOProcedureTest, TwoProceduresOnOneDeviceAreBothCalledAndStopSeparately)
