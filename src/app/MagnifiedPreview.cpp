@@ -1,5 +1,7 @@
 #include "MagnifiedPreview.h"
 
+#include "PixelBlend.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -14,17 +16,6 @@ constexpr qreal cornerRadius = 6;
 // Changes are looked for in columns of this many pixels: a bar that moves
 // repaints its own column, not the width of the picture.
 constexpr int tileWidth = 16;
-
-// Each channel of a premultiplied pixel times a / 255, rounded as the
-// painter rounds.
-inline QRgb scaleChannels(QRgb pixel, unsigned a)
-{
-    unsigned rb = (pixel & 0x00ff00ffu) * a;
-    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
-    unsigned ag = ((pixel >> 8) & 0x00ff00ffu) * a;
-    ag = ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u;
-    return (ag & 0xff00ff00u) | (rb & 0x00ff00ffu);
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "CoverageFiller.h"
 
+#include "PixelBlend.h"
+
 #include <QImage>
 #include <QRectF>
 
@@ -58,16 +60,6 @@ inline double rampIntegral(double u)
     if (u < 1.0)
         return 0.5 * u * u;
     return u - 0.5;
-}
-
-// Each channel of a premultiplied pixel times a / 255, rounded.
-inline QRgb scaleChannels(QRgb pixel, unsigned a)
-{
-    unsigned rb = (pixel & 0x00ff00ffu) * a;
-    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
-    unsigned ag = ((pixel >> 8) & 0x00ff00ffu) * a;
-    ag = ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u;
-    return (ag & 0xff00ff00u) | (rb & 0x00ff00ffu);
 }
 
 // alpha: coverage times opacity, 0..255.

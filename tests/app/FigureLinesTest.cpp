@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
+#include <QStaticText>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -95,4 +98,44 @@ TEST_F(FigureLinesTest, TheSizeFollowsTheLinesAndWidensWithTheLongestLine)
     lines.setText(QString());
     EXPECT_EQ(lines.sizeHint(), QSize(0, 0));
     EXPECT_EQ(lines.text(), QString());
+}
+
+// What the lines looked like when each was laid out whole as static text.
+QImage asStaticText(const FigureLines& lines)
+{
+    QImage image(lines.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(lines.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(lines.font());
+    painter.setPen(lines.palette().color(QPalette::WindowText));
+    const int spacing = QFontMetrics(lines.font()).lineSpacing();
+    const QStringList texts = lines.text().split(QLatin1Char('\n'));
+    const int top = std::max(0, (lines.height() - spacing * int(texts.size())) / 2);
+    for (int i = 0; i < texts.size(); ++i) {
+        QStaticText text(texts[i]);
+        text.prepare(QTransform(), lines.font());
+        painter.drawStaticText(QPointF(0, top + i * spacing), text);
+    }
+    return image;
+}
+
+TEST_F(FigureLinesTest, LinesSetFromKnownGlyphsLookAsIfEachWereLaidOutWhole)
+{
+    // The second and third texts reuse the characters and neighbours of the
+    // first, and change a few: either way each line must come out exactly as
+    // the text layout draws it. Characters outside plain ASCII come too.
+    const QString texts[] = {
+        QStringLiteral("frame         4321\nrms          -23.4 dB   (silence below -68)\nstate     granted\n[ .:-=+*#%@]"),
+        QStringLiteral("frame         4312\nrms          -32.4 dB   (silence below -86)\nstate     likely denied\n[@%#*+=-:. ]"),
+        QStringLiteral("frame         1234\nrms          -24.3 dB   (silence below -68)\nstate     gr\u00e4nted \u2014 ok\n[ .:-=+*#%@]"),
+        QStringLiteral("frame         4321\nrms          -23.4 dB   (silence below -68)\nstate     granted\n[ .:-=+*#%@]"),
+    };
+    lines.resize(600, 4 * spacing);
+    for (const QString& text : texts) {
+        lines.setText(text);
+        const QImage shown = lines.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage expected = asStaticText(lines);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected) << text.toStdString();
+    }
 }
