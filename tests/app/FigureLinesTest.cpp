@@ -1,6 +1,7 @@
 #include "FigureLines.h"
 
 #include "Eventually.h"
+#include "PaintWatch.h"
 
 #include <QEvent>
 #include <QFont>
@@ -15,32 +16,9 @@
 #include <gtest/gtest.h>
 
 using quilvaron::FigureLines;
+using quilvaron::test::PaintWatch;
 
 namespace {
-
-// Collects what the watched widget is asked to paint.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-
-    void reset()
-    {
-        paints = 0;
-        painted = QRegion();
-    }
-
-    int paints = 0;
-    QRegion painted;
-};
 
 class FigureLinesTest : public ::testing::Test {
 protected:
