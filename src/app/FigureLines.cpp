@@ -19,7 +19,7 @@ namespace {
 // measures it. False if a character has no usable glyph.
 template <typename Glyphs, typename PairIsPlain>
 bool placeGlyphs(const Glyphs& glyphs, QStringView text, PairIsPlain pairIsPlain, QList<quint32>& indexes,
-                 QList<QPointF>& positions, qreal& width)
+                 QList<QPointF>& positions, qreal& width, qreal& advance)
 {
     indexes.resize(text.size());
     positions.resize(text.size());
@@ -39,6 +39,7 @@ bool placeGlyphs(const Glyphs& glyphs, QStringView text, PairIsPlain pairIsPlain
             width = x;
         previous = c;
     }
+    advance = x;
     return true;
 }
 
@@ -64,6 +65,8 @@ void FigureLines::learnGlyphs()
     const QList<QGlyphRun> runs = layout.glyphRuns();
     if (runs.isEmpty() || runs.front().positions().isEmpty())
         return;
+    const QFontMetricsF metrics(font());
+    glyphs.inkMargin = int(std::ceil(std::max({0.0, -metrics.minLeftBearing(), -metrics.minRightBearing()}))) + 1;
     glyphs.font = runs.front().rawFont();
     glyphs.baseline = runs.front().positions().front().y();
     const QList<quint32> indexes = glyphs.font.glyphIndexesForString(ascii);
@@ -83,14 +86,14 @@ bool FigureLines::setFromGlyphs(Line& line, QStringView text) const
         return false;
     if (text.isEmpty()) {
         line.glyphs.clear();
-        line.width = 0;
+        line.width = line.advance = 0;
         return true;
     }
     QList<quint32> indexes;
     QList<QPointF> positions;
-    qreal width = 0;
+    qreal width = 0, advance = 0;
     const auto known = [this](int a, int b) { return glyphs.plainPairs.test(std::size_t(a * Glyphs::count + b)); };
-    if (!placeGlyphs(glyphs, text, known, indexes, positions, width))
+    if (!placeGlyphs(glyphs, text, known, indexes, positions, width, advance))
         return false;
     QGlyphRun run;
     run.setRawFont(glyphs.font);
@@ -98,6 +101,7 @@ bool FigureLines::setFromGlyphs(Line& line, QStringView text) const
     run.setPositions(positions);
     line.glyphs = {run};
     line.width = width;
+    line.advance = advance;
     return true;
 }
 
@@ -109,6 +113,7 @@ void FigureLines::shape(Line& line, const QString& text)
     layout.endLayout();
     line.glyphs = layout.glyphRuns();
     line.width = textLine.isValid() ? textLine.naturalTextWidth() : 0;
+    line.advance = textLine.isValid() ? textLine.horizontalAdvance() : 0;
 
     // Where the layout placed the glyphs as they would be placed from the
     // table, the pairs of this line need no layout from now on.
@@ -116,11 +121,12 @@ void FigureLines::shape(Line& line, const QString& text)
         return;
     QList<quint32> indexes;
     QList<QPointF> positions;
-    qreal width = 0;
-    if (!placeGlyphs(glyphs, text, [](int, int) { return true; }, indexes, positions, width))
+    qreal width = 0, advance = 0;
+    if (!placeGlyphs(glyphs, text, [](int, int) { return true; }, indexes, positions, width, advance))
         return;
     const QGlyphRun& shaped = line.glyphs.front();
-    if (shaped.glyphIndexes() != indexes || shaped.positions() != positions || width != line.width)
+    if (shaped.glyphIndexes() != indexes || shaped.positions() != positions || width != line.width
+        || advance != line.advance)
         return;
     for (qsizetype i = 1; i < text.size(); ++i)
         glyphs.plainPairs.set(std::size_t((text[i - 1].unicode() - Glyphs::first) * Glyphs::count
@@ -153,9 +159,10 @@ void FigureLines::setText(const QString& text)
         const bool fresh = i >= before;
         if (!fresh && line.text == parts[i])
             continue;
+        const Line before = line;
         layOut(line, parts[i].toString());
         if (!moved)
-            update(lineRect(int(i)));
+            update(fresh ? lineRect(int(i)) : changedRect(int(i), before, line));
     }
     if (moved || count < before)
         update();
@@ -196,6 +203,37 @@ QRect FigureLines::lineRect(int index) const
 {
     const int spacing = QFontMetrics(font()).lineSpacing();
     return {0, top() + index * spacing, width(), spacing};
+}
+
+QRect FigureLines::changedRect(int index, const Line& before, const Line& after) const
+{
+    const QRect strip = lineRect(index);
+    // Places of characters are known where each line is one glyph a character.
+    if (before.glyphs.size() != 1 || after.glyphs.size() != 1)
+        return strip;
+    const QList<QPointF> was = before.glyphs.front().positions();
+    const QList<QPointF> is = after.glyphs.front().positions();
+    const qsizetype n = before.text.size(), m = after.text.size();
+    if (was.size() != n || is.size() != m)
+        return strip;
+    const qsizetype shorter = std::min(n, m);
+    qsizetype first = 0;
+    while (first < shorter && before.text[first] == after.text[first])
+        ++first;
+    qsizetype same = 0; // characters alike at the end
+    while (same < shorter - first && before.text[n - 1 - same] == after.text[m - 1 - same])
+        ++same;
+    qreal from = first < n ? was[first].x() : is[first].x();
+    if (first < n && first < m)
+        from = std::min(was[first].x(), is[first].x());
+    // The change ends where the characters after it stay put, else with the
+    // longer of the two texts.
+    qreal to = std::max(before.advance, after.advance);
+    if (same > 0 && was[n - same].x() == is[m - same].x())
+        to = was[n - same].x();
+    const int left = int(std::floor(from)) - glyphs.inkMargin;
+    const int right = int(std::ceil(to)) + glyphs.inkMargin;
+    return QRect(left, strip.top(), right - left, strip.height()).intersected(strip);
 }
 
 void FigureLines::paintEvent(QPaintEvent* event)

@@ -15,8 +15,9 @@ namespace quilvaron {
 // Lines of plain text that change many times a second, such as the figures of
 // the diagnostics window. Each line keeps its glyphs until its text changes;
 // setting the text it already shows does nothing, a changed line repaints
-// only its own strip, and the window is laid out again only when the size the
-// lines need has changed.
+// only its own strip (and of that only from its first changed character to
+// its last, where the characters around keep their places), and the window is
+// laid out again only when the size the lines need has changed.
 //
 // A changed line is shaped by the text layout only while it holds a character
 // or a pair of neighbouring characters not seen shaped before: a line made of
@@ -42,7 +43,8 @@ private:
     struct Line {
         QString text;
         QList<QGlyphRun> glyphs;
-        qreal width = 0;
+        qreal width = 0;   // up to the last character that is not a space
+        qreal advance = 0; // up to the end
     };
 
     // The printable ASCII characters' glyphs in the widget's font, and which
@@ -56,6 +58,8 @@ private:
         std::array<bool, count> usable{};
         std::bitset<count * count> plainPairs;
         qreal baseline = 0;
+        // How far the ink of a glyph may reach past its advance, and a pixel.
+        int inkMargin = 1;
     };
 
     void learnGlyphs();
@@ -63,6 +67,7 @@ private:
     bool setFromGlyphs(Line& line, QStringView text) const;
     void shape(Line& line, const QString& text);
     QRect lineRect(int index) const;
+    QRect changedRect(int index, const Line& before, const Line& after) const;
     int top() const;
     QSize neededSize() const;
 

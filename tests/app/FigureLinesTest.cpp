@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <QStaticText>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,5 +116,36 @@ TEST_F(FigureLinesTest, LinesSetFromKnownGlyphsLookAsIfEachWereLaidOutWhole)
         const QImage expected = asStaticText(lines);
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected) << text.toStdString();
+    }
+}
+
+TEST_F(FigureLinesTest, AChangeRepaintsItsCharactersAndTheWindowShowsTheNewText)
+{
+    // A digit changed repaints about that digit; the window, as the display
+    // shows it, holds the new text exactly, also after numbers that grow,
+    // shrink and change at both ends.
+    watch.reset();
+    lines.setText(QStringLiteral("frame   2\nrms  -20.0\nstate   granted"));
+    ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+    const QRect digit = watch.painted.boundingRect();
+    EXPECT_LE(digit.bottom(), spacing) << "only the first line is repainted";
+    EXPECT_LT(digit.width(), lines.width() / 2);
+    EXPECT_GT(digit.right(), QFontMetrics(lines.font()).horizontalAdvance(QStringLiteral("frame   ")));
+
+    const QString texts[] = {
+        QStringLiteral("frame   2\nrms  -20.0\nstate   granted"), QStringLiteral("frame   10\nrms  -20.0\nstate   granted"),
+        QStringLiteral("frame   9\nrms  -19.5\nstate   granted"), QStringLiteral("frame   9\nrms  -9.5\nstate   granted"),
+        QStringLiteral("frame   9\nrms  -9.5\nstate   probing"), QStringLiteral("frame   9\nrms  +9.5\nstate   probing!"),
+    };
+    for (const QString& text : texts) {
+        watch.reset();
+        lines.setText(text);
+        if (text != texts[0]) {
+            ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+        }
+        const QImage shown = lines.screen()->grabWindow(lines.winId()).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(shown.size(), lines.size());
+        EXPECT_TRUE(shown == asStaticText(lines)) << text.toStdString();
     }
 }
