@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace quilvaron {
 namespace {
@@ -61,22 +63,32 @@ QRegion MagnifiedPreview::changedArea() const
     const QImage& before = grounded[1 - front];
     if (before.size() != now.size())
         return QRegion(now.rect());
-    QRegion changed;
-    for (int left = 0; left < now.width(); left += tileWidth) {
-        const int width = std::min(tileWidth, now.width() - left);
-        const std::size_t bytes = std::size_t(width) * sizeof(QRgb);
-        int top = -1, bottom = -1;
-        for (int y = 0; y < now.height(); ++y) {
-            if (std::memcmp(now.constScanLine(y) + left * sizeof(QRgb), before.constScanLine(y) + left * sizeof(QRgb),
-                            bytes)
-                == 0)
+    const int tiles = (now.width() + tileWidth - 1) / tileWidth;
+    std::vector<std::pair<int, int>> rows(std::size_t(tiles), {-1, -1}); // first and last changed row
+    const std::size_t rowBytes = std::size_t(now.width()) * sizeof(QRgb);
+    for (int y = 0; y < now.height(); ++y) {
+        const uchar* a = now.constScanLine(y);
+        const uchar* b = before.constScanLine(y);
+        if (std::memcmp(a, b, rowBytes) == 0)
+            continue;
+        for (int tile = 0; tile < tiles; ++tile) {
+            const int left = tile * tileWidth;
+            const std::size_t bytes = std::size_t(std::min(tileWidth, now.width() - left)) * sizeof(QRgb);
+            if (std::memcmp(a + left * sizeof(QRgb), b + left * sizeof(QRgb), bytes) == 0)
                 continue;
+            auto& [top, bottom] = rows[std::size_t(tile)];
             if (top < 0)
                 top = y;
             bottom = y;
         }
-        if (top >= 0)
-            changed += QRect(left, top, width, bottom - top + 1);
+    }
+    QRegion changed;
+    for (int tile = 0; tile < tiles; ++tile) {
+        const auto [top, bottom] = rows[std::size_t(tile)];
+        if (top >= 0) {
+            const int left = tile * tileWidth;
+            changed += QRect(left, top, std::min(tileWidth, now.width() - left), bottom - top + 1);
+        }
     }
     return changed;
 }

@@ -10,7 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScreen>
+#include <QBackingStore>
 #include <QStaticText>
 #include <QTest>
 #include <QVBoxLayout>
@@ -119,11 +119,21 @@ TEST_F(FigureLinesTest, LinesSetFromKnownGlyphsLookAsIfEachWereLaidOutWhole)
     }
 }
 
+// The pixels of the window's backing store as the last repaints left them.
+QImage painted(const QWidget& window)
+{
+    QPaintDevice* device = window.backingStore() ? window.backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return QImage();
+    return static_cast<const QImage*>(device)->copy(QRect(QPoint(0, 0), window.size())).convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+}
+
 TEST_F(FigureLinesTest, AChangeRepaintsItsCharactersAndTheWindowShowsTheNewText)
 {
-    // A digit changed repaints about that digit; the window, as the display
-    // shows it, holds the new text exactly, also after numbers that grow,
-    // shrink and change at both ends.
+    // A digit changed repaints about that digit; the window's backing store,
+    // what goes to the display, holds the new text exactly, also after
+    // numbers that grow, shrink and change at both ends.
     watch.reset();
     lines.setText(QStringLiteral("frame   2\nrms  -20.0\nstate   granted"));
     ASSERT_EVENTUALLY(watch.paints > 0, 10000);
@@ -143,8 +153,7 @@ TEST_F(FigureLinesTest, AChangeRepaintsItsCharactersAndTheWindowShowsTheNewText)
         if (text != texts[0]) {
             ASSERT_EVENTUALLY(watch.paints > 0, 10000);
         }
-        const QImage shown = lines.screen()->grabWindow(lines.winId()).toImage().convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        const QImage shown = painted(lines);
         ASSERT_EQ(shown.size(), lines.size());
         EXPECT_TRUE(shown == asStaticText(lines)) << text.toStdString();
     }
