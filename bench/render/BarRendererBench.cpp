@@ -65,14 +65,15 @@ RenderStyle expandedNotchStyle()
     return style;
 }
 
-void drawFrames(benchmark::State& state, const RenderStyle& style, double heightPt)
+void drawFrames(benchmark::State& state, const RenderStyle& style, double heightPt, float presence = 1.0f)
 {
     const double dpr = 2.0;
     BarRenderer renderer;
     QImage image(renderer.pixelSize(style, heightPt, dpr), QImage::Format_ARGB32_Premultiplied);
     Spectrum spectrum;
     for (auto _ : state) {
-        const FrameState frame = spectrum.next();
+        FrameState frame = spectrum.next();
+        frame.presence = presence;
         renderer.render(frame, style, heightPt, dpr, image);
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -92,6 +93,15 @@ void BM_BarsMenuBarRainbow(benchmark::State& state)
     drawFrames(state, style, 22.0);
 }
 BENCHMARK(BM_BarsMenuBarRainbow)->Unit(benchmark::kMicrosecond);
+
+// While the sound fades the bars are drawn translucent, every pixel blended.
+void BM_BarsMenuBarFading(benchmark::State& state)
+{
+    RenderStyle style = menuBarStyle();
+    style.idleOpacity = 0.35;
+    drawFrames(state, style, 22.0, 0.5f);
+}
+BENCHMARK(BM_BarsMenuBarFading)->Unit(benchmark::kMicrosecond);
 
 void BM_BarsExpandedNotch(benchmark::State& state)
 {

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 namespace quilvaron {
 
 // The newest drawing of a surface, magnified by a whole factor with every
-// pixel repeated, on a dark rounded ground. The picture is laid on the ground
-// at its own size, and magnified only as it is painted: a new picture
-// repaints only the area it covers, and the window is laid out again only
-// when that area changes size.
+// pixel repeated, on a dark rounded ground. The magnified picture is kept and
+// brought up to date only where a new drawing differs from the one before,
+// and only that area is repainted; the window is laid out again only when the
+// picture changes size.
 class MagnifiedPreview : public QWidget {
 public:
     explicit MagnifiedPreview(QWidget* parent = nullptr);
@@ -28,7 +29,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage grounded; // the picture on the ground, opaque, at its own size
+    // Lays image on the ground into grounded[front], opaque, at its own size.
+    void ground(const QImage& image);
+    // Where grounded[front] differs from the other, in its own pixels.
+    QRegion changedArea() const;
+    void magnify(const QRect& area);
+
+    QImage grounded[2]; // the newest picture on the ground, and the one before
+    int front = 0;
+    QImage magnified; // grounded[front], every pixel repeated factor times
+    int factor = 1;
     QSize shown;
 };
 

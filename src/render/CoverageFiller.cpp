@@ -1,5 +1,7 @@
 #include "CoverageFiller.h"
 
+#include "PixelBlend.h"
+
 #include <QImage>
 #include <QRectF>
 
@@ -27,6 +29,8 @@ constexpr double maxReach = 1e7;
 // Beyond this many kept masks (about a megabyte at the sizes the bar look
 // draws) all are dropped.
 constexpr std::size_t maxMasks = 4096;
+// The table of masks starts this small and grows as they come.
+constexpr std::size_t initialSlots = 64;
 
 inline int floorToInt(double x)
 {
@@ -47,7 +51,8 @@ inline double onGrid(double x)
 // The sub-pixel phase of a value on the grid, 0..phases-1.
 inline int phaseOf(double onGridValue)
 {
-    return int(std::lround((onGridValue - std::floor(onGridValue)) * phases));
+    // A whole number already: the value lies on the grid.
+    return int((onGridValue - std::floor(onGridValue)) * phases);
 }
 
 // Integral of clamp(v, 0, 1) from 0 to u.
@@ -60,16 +65,6 @@ inline double rampIntegral(double u)
     return u - 0.5;
 }
 
-// Each channel of a premultiplied pixel times a / 255, rounded.
-inline QRgb scaleChannels(QRgb pixel, unsigned a)
-{
-    unsigned rb = (pixel & 0x00ff00ffu) * a;
-    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
-    unsigned ag = ((pixel >> 8) & 0x00ff00ffu) * a;
-    ag = ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u;
-    return (ag & 0xff00ff00u) | (rb & 0x00ff00ffu);
-}
-
 // alpha: coverage times opacity, 0..255.
 inline void blendPixel(QRgb& pixel, QRgb colour, unsigned alpha)
 {
@@ -80,7 +75,9 @@ inline void blendPixel(QRgb& pixel, QRgb colour, unsigned alpha)
         return;
     }
     const QRgb source = alpha >= 255 ? colour : scaleChannels(colour, alpha);
-    pixel = source + scaleChannels(pixel, 255u - qAlpha(source));
+    // Most pixels a shape covers are still clear, and stay as exact without
+    // the sum.
+    pixel = pixel == 0 ? source : source + scaleChannels(pixel, 255u - qAlpha(source));
 }
 
 // A radius between 0 and limit; anything not a positive number is 0.
@@ -99,15 +96,20 @@ inline QRgb colourAt(const CoverageFiller::Paint& paint, int column, QRgb rowCol
     return paint.byColumn ? paint.byColumn[column] : rowColour;
 }
 
-} // namespace
-
-std::size_t CoverageFiller::MaskKeyHash::operator()(const MaskKey& key) const
+// The rows a Top mask holds: from the one holding the top edge (at anchor
+// within it) through the top corners.
+inline int topMaskRows(double anchor, double ry)
 {
-    std::uint64_t h = std::uint64_t(key.phaseX) | std::uint64_t(key.phaseY) << 8 | std::uint64_t(key.part) << 16;
-    for (const double value : {key.width, key.rx, key.ry})
-        h = (h ^ std::bit_cast<std::uint64_t>(value)) * 0x100000001b3ull;
-    return std::size_t(h ^ (h >> 29));
+    return ceilToInt(anchor + ry);
 }
+
+// The first row of a Bottom mask, relative to the one holding the bottom edge.
+inline int bottomMaskFirstRow(double anchor, double ry)
+{
+    return floorToInt(anchor - ry);
+}
+
+} // namespace
 
 const std::vector<QPointF>& CoverageFiller::unitQuarter(double radius)
 {
@@ -204,7 +206,7 @@ void CoverageFiller::addCorner(QPointF centre, double rx, double ry, int which)
     }
 }
 
-void CoverageFiller::buildMask(const MaskKey& key, Mask& built)
+CoverageFiller::Mask CoverageFiller::buildMask(const MaskKey& key)
 {
     // The shape in coordinates whose origin is the pixel holding the anchor
     // edge (the top, or for Bottom the bottom) and the left edge. Its sides run
@@ -216,11 +218,11 @@ void CoverageFiller::buildMask(const MaskKey& key, Mask& built)
     double lower = 0.0; // and end
     if (key.part == Part::Top) {
         firstRow = 0;
-        rows = ceilToInt(anchor + key.ry);
+        rows = topMaskRows(anchor, key.ry);
         upper = anchor + key.ry;
         lower = rows + 1.0;
     } else {
-        firstRow = floorToInt(anchor - key.ry);
+        firstRow = bottomMaskFirstRow(anchor, key.ry);
         rows = ceilToInt(anchor) - firstRow;
         upper = firstRow - 1.0;
         lower = anchor - key.ry;
@@ -237,29 +239,107 @@ void CoverageFiller::buildMask(const MaskKey& key, Mask& built)
     addEdge(QPointF(right, upper), QPointF(right, lower));
     addEdge(QPointF(left, lower), QPointF(left, upper));
 
+    Mask built;
     built.firstRow = firstRow;
     built.rows = rows;
     built.columns = columns;
-    built.coverage.resize(std::size_t(rows) * std::size_t(columns));
+    built.offset = store.size();
+    store.resize(built.offset + std::size_t(rows) * std::size_t(columns));
     for (int r = 0; r < rows; ++r) {
         const float* line = cells.data() + std::size_t(r) * std::size_t(columns + 1);
-        std::int16_t* out = built.coverage.data() + std::size_t(r) * std::size_t(columns);
+        std::int16_t* out = store.data() + built.offset + std::size_t(r) * std::size_t(columns);
         float sum = 0.0f;
         for (int c = 0; c < columns; ++c) {
             sum += line[c];
             out[c] = std::int16_t(std::lround(std::clamp(sum, -2.0f, 2.0f) * fullCoverage));
         }
     }
+    return built;
 }
 
-const CoverageFiller::Mask& CoverageFiller::mask(const MaskKey& key)
+// The rows of a shape whose corner masks meet, relative to its top row: those
+// only the top mask reaches, then those both reach, then those only the
+// bottom mask reaches. Each mask holds the shape as if it went on straight
+// past its rows, so adding them where both reach counts the straight strip
+// between the sides twice; left and right are the sides, relative to the
+// left column. The two corner masks are made for this only and not kept.
+CoverageFiller::Mask CoverageFiller::buildWholeMask(const MaskKey& top, const MaskKey& bottom, int rowsApart,
+                                                    double left, double right)
 {
-    auto found = masks.find(key);
-    if (found != masks.end())
-        return found->second;
-    Mask& built = masks[key];
-    buildMask(key, built);
+    const std::size_t kept = store.size();
+    const Mask upper = buildMask(top);
+    const Mask lower = buildMask(bottom);
+    const int lowerBegin = rowsApart + lower.firstRow;
+    const int columns = upper.columns;
+    Mask whole;
+    whole.rows = lowerBegin + lower.rows;
+    whole.columns = columns;
+    joined.assign(std::size_t(whole.rows) * std::size_t(columns), 0);
+    for (int y = 0; y < whole.rows; ++y) {
+        std::int16_t* out = joined.data() + std::size_t(y) * std::size_t(columns);
+        const bool inUpper = y < upper.rows;
+        const bool inLower = y >= lowerBegin;
+        const std::int16_t* a = inUpper ? rowOf(upper, y) : nullptr;
+        const std::int16_t* b = inLower ? rowOf(lower, y - lowerBegin) : nullptr;
+        for (int c = 0; c < columns; ++c) {
+            if (a && b) {
+                const double strip = std::max(0.0, std::min(right, c + 1.0) - std::max(left, double(c)));
+                out[c] = std::int16_t(a[c] + b[c] + int(std::lround(strip * fullCoverage)));
+            } else {
+                out[c] = a ? a[c] : b[c];
+            }
+        }
+    }
+    store.resize(kept);
+    whole.offset = kept;
+    store.insert(store.end(), joined.begin(), joined.end());
+    return whole;
+}
+
+CoverageFiller::Slot& CoverageFiller::place(const MaskKey& key)
+{
+    std::uint64_t h = std::uint64_t(key.phaseX) | std::uint64_t(key.phaseY) << 8 | std::uint64_t(key.part) << 16
+        | std::uint64_t(std::uint32_t(key.span)) << 24;
+    for (const double value : {key.width, key.rx, key.ry})
+        h = (h ^ std::bit_cast<std::uint64_t>(value)) * 0x100000001b3ull;
+    const std::size_t last = table.size() - 1;
+    for (std::size_t i = std::size_t(h ^ (h >> 29)) & last;; i = (i + 1) & last) {
+        if (!table[i].used || table[i].key == key)
+            return table[i];
+    }
+}
+
+void CoverageFiller::keep(const MaskKey& key, const Mask& built)
+{
+    Slot& slot = place(key);
+    slot.key = key;
+    slot.mask = built;
+    slot.used = true;
+    ++maskCount;
+    // At most half the places are used, so that a search ends soon.
+    if (2 * maskCount <= table.size())
+        return;
+    std::vector<Slot> old(2 * table.size());
+    old.swap(table);
+    for (const Slot& kept : old)
+        if (kept.used)
+            place(kept.key) = kept;
+}
+
+CoverageFiller::Mask CoverageFiller::mask(const MaskKey& key)
+{
+    if (const Slot& found = place(key); found.used)
+        return found.mask;
+    const Mask built = buildMask(key);
+    keep(key, built);
     return built;
+}
+
+void CoverageFiller::forgetMasks()
+{
+    std::fill(table.begin(), table.end(), Slot());
+    maskCount = 0;
+    store.clear();
 }
 
 namespace {
@@ -326,9 +406,12 @@ void CoverageFiller::blendStraightRows(QImage& target, double left, double right
                 blendPixel(pixels[x], paint.byColumn[x], inner);
         } else if (inner == 255 && qAlpha(rowColour) == 255) {
             std::fill(pixels + firstColumn + 1, pixels + lastColumn, rowColour);
-        } else {
+        } else if (inner > 0) {
+            // The same source for every pixel of the row, worked out once.
+            const QRgb source = inner >= 255 ? rowColour : scaleChannels(rowColour, inner);
+            const unsigned keep = 255u - qAlpha(source);
             for (int x = firstColumn + 1; x < lastColumn; ++x)
-                blendPixel(pixels[x], rowColour, inner);
+                pixels[x] = pixels[x] == 0 ? source : source + scaleChannels(pixels[x], keep);
         }
     }
 }
@@ -355,48 +438,40 @@ void CoverageFiller::fillRoundedRect(QImage& target, const QRectF& rect, double 
     if ((width + 2.0) * (ry + 2.0) > maxCornerPixels)
         return;
 
-    // Both masks are held at once, so make room for them first.
-    if (masks.size() + 2 > maxMasks)
-        masks.clear();
+    // A shape may add two masks at once, so make room for them first.
+    if (maskCount + 2 > maxMasks)
+        forgetMasks();
+    if (table.empty())
+        table.resize(initialSlots);
     const int column = floorToInt(left);
     const int topRow = floorToInt(top);
     const int bottomRow = floorToInt(bottom);
-    const Mask& upper = mask({width, rx, ry, Part::Top, phaseOf(left), phaseOf(top)});
-    const Mask& lower = mask({width, rx, ry, Part::Bottom, phaseOf(left), phaseOf(bottom)});
-    const int upperEnd = topRow + upper.rows;
-    const int lowerBegin = bottomRow + lower.firstRow;
-    const int lowerEnd = lowerBegin + lower.rows;
-    auto upperRow = [&](int y) { return upper.coverage.data() + std::size_t(y - topRow) * std::size_t(upper.columns); };
-    auto lowerRow = [&](int y) {
-        return lower.coverage.data() + std::size_t(y - lowerBegin) * std::size_t(lower.columns);
-    };
+    const MaskKey topKey{width, rx, ry, Part::Top, phaseOf(left), phaseOf(top)};
+    const MaskKey bottomKey{width, rx, ry, Part::Bottom, phaseOf(left), phaseOf(bottom)};
+    const int upperEnd = topRow + topMaskRows(double(topKey.phaseY) / phases, ry);
+    const int lowerBegin = bottomRow + bottomMaskFirstRow(double(bottomKey.phaseY) / phases, ry);
 
     if (upperEnd <= lowerBegin) {
-        blendCoverage(target, column, upper.columns, topRow, upperEnd, paint, opacity, upperRow);
+        const Mask upper = mask(topKey);
+        const Mask lower = mask(bottomKey);
+        blendCoverage(target, column, upper.columns, topRow, upperEnd, paint, opacity,
+                      [&](int y) { return rowOf(upper, y - topRow); });
         blendStraightRows(target, left, right, upperEnd, lowerBegin, paint, opacity);
-        blendCoverage(target, column, lower.columns, lowerBegin, lowerEnd, paint, opacity, lowerRow);
+        blendCoverage(target, column, lower.columns, lowerBegin, lowerBegin + lower.rows, paint, opacity,
+                      [&](int y) { return rowOf(lower, y - lowerBegin); });
         return;
     }
-    // Corner rows that both masks reach: each mask holds the shape as if it
-    // went on straight past its rows, so adding them counts the straight
-    // strip between the sides twice.
-    const int columns = upper.columns;
-    const std::size_t shared = std::size_t(upperEnd - lowerBegin) * std::size_t(columns);
-    combined.resize(shared);
-    for (int y = lowerBegin; y < upperEnd; ++y) {
-        const std::int16_t* a = upperRow(y);
-        const std::int16_t* b = lowerRow(y);
-        int* out = combined.data() + std::size_t(y - lowerBegin) * std::size_t(columns);
-        for (int c = 0; c < columns; ++c) {
-            const double cellLeft = column + c;
-            const double strip = std::max(0.0, std::min(right, cellLeft + 1.0) - std::max(left, cellLeft));
-            out[c] = a[c] + b[c] + int(std::lround(strip * fullCoverage));
-        }
+    // A shape so low that its corner rows meet is kept whole.
+    const MaskKey wholeKey{width, rx, ry, Part::Whole, topKey.phaseX, topKey.phaseY, int(std::lround(height * phases))};
+    Mask whole;
+    if (const Slot& found = place(wholeKey); found.used) {
+        whole = found.mask;
+    } else {
+        whole = buildWholeMask(topKey, bottomKey, bottomRow - topRow, left - column, right - column);
+        keep(wholeKey, whole);
     }
-    auto combinedRow = [&](int y) { return combined.data() + std::size_t(y - lowerBegin) * std::size_t(columns); };
-    blendCoverage(target, column, columns, topRow, lowerBegin, paint, opacity, upperRow);
-    blendCoverage(target, column, columns, lowerBegin, upperEnd, paint, opacity, combinedRow);
-    blendCoverage(target, column, columns, upperEnd, lowerEnd, paint, opacity, lowerRow);
+    blendCoverage(target, column, whole.columns, topRow, topRow + whole.rows, paint, opacity,
+                  [&](int y) { return rowOf(whole, y - topRow); });
 }
 
 } // namespace quilvaron

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class QImage;
@@ -45,12 +44,14 @@ public:
                          double opacity);
 
 private:
-    // Which rows of a shape a mask holds: those through the top corners, or
-    // those through the bottom corners.
-    enum class Part { Top, Bottom };
+    // Which rows of a shape a mask holds: those through the top corners, those
+    // through the bottom corners, or, for a shape so low that the two meet,
+    // all of them.
+    enum class Part { Top, Bottom, Whole };
 
     // A shape's corner rows, placed by the sub-pixel phase of the left edge
-    // and of the top (Top) or bottom (Bottom) edge.
+    // and of the top (Top, Whole) or bottom (Bottom) edge; a Whole shape's
+    // height in grid steps is its span.
     struct MaskKey {
         double width;
         double rx;
@@ -58,23 +59,37 @@ private:
         Part part;
         int phaseX;
         int phaseY;
+        int span = 0;
         bool operator==(const MaskKey&) const = default;
-    };
-    struct MaskKeyHash {
-        std::size_t operator()(const MaskKey& key) const;
     };
     // Signed coverage of rows firstRow.. (relative to the row holding the
     // anchor edge) and columns 0.. (relative to the column holding the left
-    // edge), of the shape going on straight beyond those rows.
+    // edge), of the shape going on straight beyond those rows; its values lie
+    // in the coverage store from offset on, row by row.
     struct Mask {
         int firstRow = 0;
         int rows = 0;
         int columns = 0;
-        std::vector<std::int16_t> coverage;
+        std::size_t offset = 0;
+    };
+    // One place of the open-addressed table of masks.
+    struct Slot {
+        MaskKey key;
+        Mask mask;
+        bool used = false;
     };
 
-    const Mask& mask(const MaskKey& key);
-    void buildMask(const MaskKey& key, Mask& mask);
+    Mask mask(const MaskKey& key);
+    // The place holding key, or the free place it would go in.
+    Slot& place(const MaskKey& key);
+    void keep(const MaskKey& key, const Mask& built);
+    Mask buildMask(const MaskKey& key);
+    Mask buildWholeMask(const MaskKey& top, const MaskKey& bottom, int rowsApart, double left, double right);
+    void forgetMasks();
+    const std::int16_t* rowOf(const Mask& mask, int row) const
+    {
+        return store.data() + mask.offset + std::size_t(row) * std::size_t(mask.columns);
+    }
     void addCorner(QPointF centre, double rx, double ry, int which);
     void addEdge(QPointF from, QPointF to);
     void addRowCrossing(int row, double xFrom, double xTo, double signedHeight);
@@ -83,9 +98,13 @@ private:
     static void blendStraightRows(QImage& target, double left, double right, int rowBegin, int rowEnd,
                                   const Paint& paint, double opacity);
 
-    std::unordered_map<MaskKey, Mask, MaskKeyHash> masks;
-    // Coverage of the rows both corner masks reach, added up.
-    std::vector<int> combined;
+    // The kept masks: a table with at least twice as many places as masks,
+    // and the coverage of all of them.
+    std::vector<Slot> table;
+    std::size_t maskCount = 0;
+    std::vector<std::int16_t> store;
+    // The coverage of a Whole mask being put together.
+    std::vector<std::int16_t> joined;
 
     // Accumulation buffer of the mask being built: rows [firstRow, firstRow +
     // rows), columns [0, columns) and one spare column.

@@ -6,6 +6,17 @@
 
 namespace quilvaron {
 
+// Each channel of a premultiplied pixel times a / 255, rounded as the raster
+// painter rounds it.
+inline QRgb scaleChannels(QRgb pixel, unsigned a)
+{
+    unsigned rb = (pixel & 0x00ff00ffu) * a;
+    rb = (rb + ((rb >> 8) & 0x00ff00ffu) + 0x00800080u) >> 8;
+    unsigned ag = ((pixel >> 8) & 0x00ff00ffu) * a;
+    ag = ag + ((ag >> 8) & 0x00ff00ffu) + 0x00800080u;
+    return (ag & 0xff00ff00u) | (rb & 0x00ff00ffu);
+}
+
 // Source-over of a premultiplied colour at a coverage of 0..1 onto a
 // premultiplied pixel.
 inline QRgb blendOver(QRgb pixel, QRgb colour, float coverage)

@@ -2,6 +2,8 @@
 #include "DebugHud.h"
 #include "FigureLines.h"
 #include "MagnifiedPreview.h"
+#include "Eventually.h"
+#include "PaintWatch.h"
 
 #include <QImage>
 #include <QLayout>
@@ -40,6 +42,26 @@ FrameState frameWithLevels(float level, int bands = 28)
     for (int i = 0; i < bands; ++i)
         frame.levels[i] = level;
     return frame;
+}
+
+// The picture magnified k times, every pixel repeated, on the dark ground.
+QImage magnifiedOnGround(const QImage& image, int k)
+{
+    QImage expected(image.size() * k, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(0x10, 0x10, 0x14));
+    QPainter painter(&expected);
+    painter.drawImage(0, 0, image.scaled(image.size() * k, Qt::KeepAspectRatio, Qt::FastTransformation));
+    painter.end();
+    return expected;
+}
+
+// What the preview shows of its picture.
+QImage shownPicture(const MagnifiedPreview& preview)
+{
+    return const_cast<MagnifiedPreview&>(preview)
+        .grab(preview.imageRect())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -175,20 +197,59 @@ TEST(DebugHud, ThePreviewRepeatsEveryPixelExactlyWhateverCameBefore)
                 image.setPixel(x, y, qPremultiply(qRgba((x * 37) & 255, (y * 91) & 255, 128, (x + y) % 3 ? 255 : 90)));
         hud.setPreview(image);
         const int k = DebugHud::magnification(size.width());
-        QImage expected(size * k, QImage::Format_ARGB32_Premultiplied);
-        expected.fill(QColor(0x10, 0x10, 0x14));
-        QPainter painter(&expected);
-        painter.drawImage(0, 0, image.scaled(size * k, Qt::KeepAspectRatio, Qt::FastTransformation));
-        painter.end();
+        const QImage expected = magnifiedOnGround(image, k);
         const MagnifiedPreview* preview = hud.previewArea();
         ASSERT_EQ(preview->shownSize(), expected.size());
         hud.layout()->activate(); // makes room for the picture
         ASSERT_TRUE(preview->rect().contains(preview->imageRect()));
-        const QImage shown = const_cast<MagnifiedPreview*>(preview)
-                                 ->grab(preview->imageRect())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage shown = shownPicture(*preview);
         ASSERT_EQ(shown.size(), expected.size());
         EXPECT_TRUE(shown == expected) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(MagnifiedPreview, ANewPictureRepaintsOnlyTheColumnsThatChangedAndShowsThemExactly)
+{
+    constexpr int k = 4;
+    QImage image(60, 20, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qPremultiply(qRgba((x * 41) & 255, (y * 13) & 255, 200, x % 4 ? 255 : 120)));
+    MagnifiedPreview preview;
+    quilvaron::test::PaintWatch watch(preview);
+    preview.setImage(image, k);
+    preview.resize(preview.sizeHint());
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+    const QPoint at = preview.imageRect().topLeft();
+
+    // Each case changes some pixels of the picture before; the repaint covers
+    // the columns of 16 pixels they lie in, from the first changed row to the
+    // last, magnified. The same picture again asks for no repaint: one would
+    // be part of the next case's paint.
+    const struct {
+        const char* what;
+        std::vector<QPoint> changed;
+        std::vector<QRect> repainted; // in picture pixels
+    } cases[] = {
+        {"one pixel", {{37, 5}}, {QRect(32, 5, 16, 1)}},
+        {"the same picture again", {}, {}},
+        {"two pixels of one column", {{17, 2}, {30, 11}}, {QRect(16, 2, 16, 10)}},
+        {"the narrow last column and the first", {{59, 19}, {0, 0}}, {QRect(48, 19, 12, 1), QRect(0, 0, 16, 1)}},
+    };
+    for (const auto& c : cases) {
+        watch.reset();
+        for (const QPoint& p : c.changed)
+            image.setPixel(p, qPremultiply(qRgba(255, 255, 255, 60)));
+        preview.setImage(image, k);
+        QRegion expected;
+        for (const QRect& r : c.repainted)
+            expected += QRect(at + r.topLeft() * k, r.size() * k);
+        if (!expected.isEmpty()) {
+            ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+            EXPECT_EQ(watch.painted, expected) << c.what;
+        }
+        EXPECT_TRUE(shownPicture(preview) == magnifiedOnGround(image, k)) << c.what;
     }
 }

@@ -1,43 +1,25 @@
 #include "FigureLines.h"
 
 #include "Eventually.h"
+#include "PaintWatch.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
+#include <QBackingStore>
+#include <QStaticText>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using quilvaron::FigureLines;
+using quilvaron::test::PaintWatch;
 
 namespace {
-
-// Collects what the watched widget is asked to paint.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-
-    void reset()
-    {
-        paints = 0;
-        painted = QRegion();
-    }
-
-    int paints = 0;
-    QRegion painted;
-};
 
 class FigureLinesTest : public ::testing::Test {
 protected:
@@ -95,4 +77,84 @@ TEST_F(FigureLinesTest, TheSizeFollowsTheLinesAndWidensWithTheLongestLine)
     lines.setText(QString());
     EXPECT_EQ(lines.sizeHint(), QSize(0, 0));
     EXPECT_EQ(lines.text(), QString());
+}
+
+// What the lines looked like when each was laid out whole as static text.
+QImage asStaticText(const FigureLines& lines)
+{
+    QImage image(lines.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(lines.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(lines.font());
+    painter.setPen(lines.palette().color(QPalette::WindowText));
+    const int spacing = QFontMetrics(lines.font()).lineSpacing();
+    const QStringList texts = lines.text().split(QLatin1Char('\n'));
+    const int top = std::max(0, (lines.height() - spacing * int(texts.size())) / 2);
+    for (int i = 0; i < texts.size(); ++i) {
+        QStaticText text(texts[i]);
+        text.prepare(QTransform(), lines.font());
+        painter.drawStaticText(QPointF(0, top + i * spacing), text);
+    }
+    return image;
+}
+
+TEST_F(FigureLinesTest, LinesSetFromKnownGlyphsLookAsIfEachWereLaidOutWhole)
+{
+    // The second and third texts reuse the characters and neighbours of the
+    // first, and change a few: either way each line must come out exactly as
+    // the text layout draws it. Characters outside plain ASCII come too.
+    const QString texts[] = {
+        QStringLiteral("frame         4321\nrms          -23.4 dB   (silence below -68)\nstate     granted\n[ .:-=+*#%@]"),
+        QStringLiteral("frame         4312\nrms          -32.4 dB   (silence below -86)\nstate     likely denied\n[@%#*+=-:. ]"),
+        QStringLiteral("frame         1234\nrms          -24.3 dB   (silence below -68)\nstate     gr\u00e4nted \u2014 ok\n[ .:-=+*#%@]"),
+        QStringLiteral("frame         4321\nrms          -23.4 dB   (silence below -68)\nstate     granted\n[ .:-=+*#%@]"),
+    };
+    lines.resize(600, 4 * spacing);
+    for (const QString& text : texts) {
+        lines.setText(text);
+        const QImage shown = lines.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage expected = asStaticText(lines);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected) << text.toStdString();
+    }
+}
+
+// The pixels of the window's backing store as the last repaints left them.
+QImage painted(const QWidget& window)
+{
+    QPaintDevice* device = window.backingStore() ? window.backingStore()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return QImage();
+    return static_cast<const QImage*>(device)->copy(QRect(QPoint(0, 0), window.size())).convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST_F(FigureLinesTest, AChangeRepaintsItsCharactersAndTheWindowShowsTheNewText)
+{
+    // A digit changed repaints about that digit; the window's backing store,
+    // what goes to the display, holds the new text exactly, also after
+    // numbers that grow, shrink and change at both ends.
+    watch.reset();
+    lines.setText(QStringLiteral("frame   2\nrms  -20.0\nstate   granted"));
+    ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+    const QRect digit = watch.painted.boundingRect();
+    EXPECT_LE(digit.bottom(), spacing) << "only the first line is repainted";
+    EXPECT_LT(digit.width(), lines.width() / 2);
+    EXPECT_GT(digit.right(), QFontMetrics(lines.font()).horizontalAdvance(QStringLiteral("frame   ")));
+
+    const QString texts[] = {
+        QStringLiteral("frame   2\nrms  -20.0\nstate   granted"), QStringLiteral("frame   10\nrms  -20.0\nstate   granted"),
+        QStringLiteral("frame   9\nrms  -19.5\nstate   granted"), QStringLiteral("frame   9\nrms  -9.5\nstate   granted"),
+        QStringLiteral("frame   9\nrms  -9.5\nstate   probing"), QStringLiteral("frame   9\nrms  +9.5\nstate   probing!"),
+    };
+    for (const QString& text : texts) {
+        watch.reset();
+        lines.setText(text);
+        if (text != texts[0]) {
+            ASSERT_EVENTUALLY(watch.paints > 0, 10000);
+        }
+        const QImage shown = painted(lines);
+        ASSERT_EQ(shown.size(), lines.size());
+        EXPECT_TRUE(shown == asStaticText(lines)) << text.toStdString();
+    }
 }
