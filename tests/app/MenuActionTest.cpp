@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 using namespace quilvaron;
 namespace ak = quilvaron::appkit;
@@ -225,12 +226,15 @@ TEST_F(MenuActionTest, EveryIdWithItsEffects)
             EXPECT_EQ(describe(changes(before, storedSettings())), describe(saved));
             EXPECT_EQ(surface->clockStarts, c.wakes ? 1 : 0);
             EXPECT_EQ(surface->running, c.wakes);
+            // As a std::vector: Qt 6.4 compares an emptied QList<bool> with an
+            // empty one through memcmp on a null pointer.
+            const std::vector<bool> tabCalls(surface->tabCalls.begin(), surface->tabCalls.end());
             if (!panelRun)
-                EXPECT_TRUE(surface->tabCalls.isEmpty());
+                EXPECT_TRUE(tabCalls.empty());
             else if (QLatin1String(c.id) == QLatin1String("toggle-auto-hide"))
-                EXPECT_EQ(surface->tabCalls, (QList<bool>{true, true})) << "shown, then shown again on waking";
+                EXPECT_EQ(tabCalls, (std::vector<bool>{true, true})) << "shown, then shown again on waking";
             else
-                EXPECT_EQ(surface->tabCalls, c.wakes ? QList<bool>{true} : QList<bool>{});
+                EXPECT_EQ(tabCalls, c.wakes ? std::vector<bool>{true} : std::vector<bool>{});
             EXPECT_EQ(surface->widthPt == surface->height, c.drawsRing) << surface->widthPt;
             EXPECT_EQ(surface->widthCalls > 0, c.relaidOut);
             EXPECT_EQ(surface->menus.size(), c.menuRefreshes);
