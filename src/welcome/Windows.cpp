@@ -67,7 +67,15 @@ QQuickWindow* Windows::create(QQmlComponent& component, const char* failure)
     if (!window) {
         delete object;
         qWarning(failure, component.errorString().toLocal8Bit().constData());
+        return nullptr;
     }
+    // A hidden window gives back its scene graph and graphics context (and
+    // the render thread that holds them) instead of keeping them for the
+    // rest of the run: both windows spend most of it hidden, and a software
+    // rasteriser's context costs tens of megabytes. The next showing builds
+    // them again.
+    window->setPersistentSceneGraph(false);
+    window->setPersistentGraphics(false);
     return window;
 }
 

@@ -133,6 +133,25 @@ TEST_F(WindowsTest, TheSplashIsMadeOnceAndShownAgain)
     dismissAndWaitForClose(first);
 }
 
+// A hidden window holds no scene graph or graphics context for the rest of
+// the run, and the next showing draws again.
+TEST_F(WindowsTest, AHiddenWindowGivesBackItsSceneGraphAndDrawsWhenShownAgain)
+{
+    QQuickWindow* splash = showMenuSplash();
+    ASSERT_NE(splash, nullptr);
+    ASSERT_EVENTUALLY(splash->isSceneGraphInitialized(), 20000);
+    QSignalSpy invalidated(splash, &QQuickWindow::sceneGraphInvalidated);
+    dismissAndWaitForClose(splash);
+    ASSERT_EVENTUALLY(invalidated.count() == 1, 20000);
+    EXPECT_FALSE(splash->isSceneGraphInitialized());
+
+    QSignalSpy drawn(splash, &QQuickWindow::frameSwapped);
+    windows->showSplash(0);
+    ASSERT_EVENTUALLY(drawn.count() > 0, 20000);
+    EXPECT_TRUE(splash->isSceneGraphInitialized());
+    dismissAndWaitForClose(splash);
+}
+
 TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
 {
     QQuickWindow* splash = showMenuSplash();
