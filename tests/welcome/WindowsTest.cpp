@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using quilvaron::Settings;
 using quilvaron::WelcomeBridge;
 using quilvaron::Windows;
@@ -134,22 +136,47 @@ TEST_F(WindowsTest, TheSplashIsMadeOnceAndShownAgain)
 }
 
 // A hidden window holds no scene graph or graphics context for the rest of
-// the run, and the next showing draws again.
+// the run, and the next showing draws again: the splash as it closes itself,
+// the welcome window as its "Done" button closes it.
 TEST_F(WindowsTest, AHiddenWindowGivesBackItsSceneGraphAndDrawsWhenShownAgain)
 {
-    QQuickWindow* splash = showMenuSplash();
-    ASSERT_NE(splash, nullptr);
-    ASSERT_EVENTUALLY(splash->isSceneGraphInitialized(), 20000);
-    QSignalSpy invalidated(splash, &QQuickWindow::sceneGraphInvalidated);
-    dismissAndWaitForClose(splash);
-    ASSERT_EVENTUALLY(invalidated.count() == 1, 20000);
-    EXPECT_FALSE(splash->isSceneGraphInitialized());
+    struct Case {
+        const char* name;
+        std::function<QQuickWindow*()> show;
+        std::function<void(QQuickWindow*)> hide;
+    };
+    const Case cases[] = {
+        {"splash",
+         [this] {
+             windows->showSplash(0);
+             return windows->splashWindow();
+         },
+         [](QQuickWindow* window) { dismissAndWaitForClose(window); }},
+        {"welcome",
+         [this] {
+             windows->showWelcome(QStringLiteral("menu"));
+             return windows->welcomeWindow();
+         },
+         [](QQuickWindow* window) { window->close(); }},
+    };
+    for (const Case& window : cases) {
+        SCOPED_TRACE(window.name);
+        QQuickWindow* shown = window.show();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EVENTUALLY(shown->isSceneGraphInitialized(), 20000);
+        QSignalSpy invalidated(shown, &QQuickWindow::sceneGraphInvalidated);
+        window.hide(shown);
+        ASSERT_EVENTUALLY(!shown->isVisible(), 20000);
+        ASSERT_EVENTUALLY(invalidated.count() == 1, 20000);
+        EXPECT_FALSE(shown->isSceneGraphInitialized());
 
-    QSignalSpy drawn(splash, &QQuickWindow::frameSwapped);
-    windows->showSplash(0);
-    ASSERT_EVENTUALLY(drawn.count() > 0, 20000);
-    EXPECT_TRUE(splash->isSceneGraphInitialized());
-    dismissAndWaitForClose(splash);
+        QSignalSpy drawn(shown, &QQuickWindow::frameSwapped);
+        EXPECT_EQ(window.show(), shown) << "the window is kept, not made again";
+        ASSERT_EVENTUALLY(drawn.count() > 0, 20000);
+        EXPECT_TRUE(shown->isSceneGraphInitialized());
+        window.hide(shown);
+        ASSERT_EVENTUALLY(!shown->isVisible(), 20000);
+    }
 }
 
 TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
