@@ -1,5 +1,6 @@
 #include "Windows.h"
 
+#include "FreedMemory.h"
 #include "ImageFile.h"
 #include "MacUtilities.h"
 #include "Settings.h"
@@ -67,7 +68,18 @@ QQuickWindow* Windows::create(QQmlComponent& component, const char* failure)
     if (!window) {
         delete object;
         qWarning(failure, component.errorString().toLocal8Bit().constData());
+        return nullptr;
     }
+    // A hidden window gives back its scene graph and graphics context (and
+    // the render thread that holds them) instead of keeping them for the
+    // rest of the run: both windows spend most of it hidden, and a software
+    // rasteriser's context costs tens of megabytes. The next showing builds
+    // them again. What the render thread freed stays in its heap until the
+    // heap is asked to give it back; the queued call runs once the release
+    // is complete.
+    window->setPersistentSceneGraph(false);
+    window->setPersistentGraphics(false);
+    connect(window, &QQuickWindow::sceneGraphInvalidated, this, &returnFreedMemory, Qt::QueuedConnection);
     return window;
 }
 

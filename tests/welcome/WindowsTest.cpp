@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using quilvaron::Settings;
 using quilvaron::WelcomeBridge;
 using quilvaron::Windows;
@@ -131,6 +133,50 @@ TEST_F(WindowsTest, TheSplashIsMadeOnceAndShownAgain)
     EXPECT_EQ(windows->splashWindow(), first);
     EXPECT_TRUE(first->isVisible());
     dismissAndWaitForClose(first);
+}
+
+// A hidden window holds no scene graph or graphics context for the rest of
+// the run, and the next showing draws again: the splash as it closes itself,
+// the welcome window as its "Done" button closes it.
+TEST_F(WindowsTest, AHiddenWindowGivesBackItsSceneGraphAndDrawsWhenShownAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<QQuickWindow*()> show;
+        std::function<void(QQuickWindow*)> hide;
+    };
+    const Case cases[] = {
+        {"splash",
+         [this] {
+             windows->showSplash(0);
+             return windows->splashWindow();
+         },
+         [](QQuickWindow* window) { dismissAndWaitForClose(window); }},
+        {"welcome",
+         [this] {
+             windows->showWelcome(QStringLiteral("menu"));
+             return windows->welcomeWindow();
+         },
+         [](QQuickWindow* window) { window->close(); }},
+    };
+    for (const Case& window : cases) {
+        SCOPED_TRACE(window.name);
+        QQuickWindow* shown = window.show();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EVENTUALLY(shown->isSceneGraphInitialized(), 20000);
+        QSignalSpy invalidated(shown, &QQuickWindow::sceneGraphInvalidated);
+        window.hide(shown);
+        ASSERT_EVENTUALLY(!shown->isVisible(), 20000);
+        ASSERT_EVENTUALLY(invalidated.count() == 1, 20000);
+        EXPECT_FALSE(shown->isSceneGraphInitialized());
+
+        QSignalSpy drawn(shown, &QQuickWindow::frameSwapped);
+        EXPECT_EQ(window.show(), shown) << "the window is kept, not made again";
+        ASSERT_EVENTUALLY(drawn.count() > 0, 20000);
+        EXPECT_TRUE(shown->isSceneGraphInitialized());
+        window.hide(shown);
+        ASSERT_EVENTUALLY(!shown->isVisible(), 20000);
+    }
 }
 
 TEST_F(WindowsTest, AnAppearanceWhileLeavingStillEndsInTheClose)
