@@ -93,9 +93,8 @@ private:
         // A view that shows just one image at 1:1 (a presented frame) needs no painter.
         const QImage image = layer && view_->wantsUpdateLayer() ? quartz::soleContents(*layer, devicePixelRatioF())
                                                                 : QImage();
-        const bool shown = image.isNull()
-            ? surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed)
-            : surface_.presentImage(this, image, changed);
+        const bool shown = (!image.isNull() && surface_.presentImage(this, image, changed))
+            || surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed);
         if (!shown)
             update();
     }
