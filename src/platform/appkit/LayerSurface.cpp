@@ -1,6 +1,7 @@
 #include "appkit/LayerSurface.h"
 
 #include "appkit/WindowSurface.h"
+#include "quartz/LayerRenderer.h"
 
 #include <QBackingStore>
 #include <QPainter>
@@ -56,31 +57,59 @@ void LayerSurface::keepBackdrop(const QWidget* widget, const QPaintDevice* devic
     }
 }
 
-bool LayerSurface::present(QWidget* widget, const std::function<void(QPainter&)>& paint, const QRegion& changed)
+std::optional<QRegion> LayerSurface::presentable(QWidget* widget, const QRegion& changed) const
 {
     if (!widget->isVisible() || !WindowSurface::available())
-        return false;
+        return std::nullopt;
     const QWindow* window = widget->window()->windowHandle();
     if (!window || !window->isExposed())
-        return false;
+        return std::nullopt;
     if (backdrop_.size() != deviceSize(widget) || !(QRegion(widget->rect()) - known_).isEmpty())
-        return false;
-    const auto children = widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    if (std::any_of(children.begin(), children.end(), [](const QWidget* w) { return w->isVisible(); }))
-        return false;
-    const QRegion visible = widget->visibleRegion() & changed;
-    if (visible.isEmpty())
-        return true;
+        return std::nullopt;
+    const QObjectList& children = widget->children();
+    if (std::any_of(children.begin(), children.end(),
+                    [](const QObject* o) { return o->isWidgetType() && static_cast<const QWidget*>(o)->isVisible(); }))
+        return std::nullopt;
+    return widget->visibleRegion() & changed;
+}
+
+void LayerSurface::prepareFrame(qreal ratio)
+{
     if (frame_.size() != backdrop_.size())
         frame_ = QImage(backdrop_.size(), QImage::Format_ARGB32_Premultiplied);
-    frame_.setDevicePixelRatio(1);
+    frame_.setDevicePixelRatio(ratio);
+}
+
+bool LayerSurface::present(QWidget* widget, const std::function<void(QPainter&)>& paint, const QRegion& changed)
+{
+    const std::optional<QRegion> visible = presentable(widget, changed);
+    if (!visible)
+        return false;
+    if (visible->isEmpty())
+        return true;
+    prepareFrame(widget->devicePixelRatioF());
     std::memcpy(frame_.bits(), backdrop_.constBits(), std::size_t(backdrop_.sizeInBytes()));
-    frame_.setDevicePixelRatio(widget->devicePixelRatioF());
     {
         QPainter painter(&frame_);
         paint(painter);
     }
-    return WindowSurface::put(widget, frame_, visible);
+    return WindowSurface::put(widget, frame_, *visible);
+}
+
+bool LayerSurface::presentImage(QWidget* widget, const QImage& image, const QRegion& changed)
+{
+    const std::optional<QRegion> visible = presentable(widget, changed);
+    if (!visible)
+        return false;
+    if (visible->isEmpty())
+        return true;
+    if (image.size() != backdrop_.size() || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const qreal ratio = widget->devicePixelRatioF();
+    prepareFrame(ratio);
+    // Only the part that goes out is composed; the rest of the frame is stale.
+    quartz::blendSourceOver(backdrop_, image, WindowSurface::toDevice(visible->boundingRect(), ratio), frame_);
+    return WindowSurface::put(widget, frame_, *visible);
 }
 
 } // namespace quilvaron::appkit

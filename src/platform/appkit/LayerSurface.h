@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include <functional>
+#include <optional>
 
 class QPaintDevice;
 class QPainter;
@@ -29,8 +30,17 @@ public:
     // backdrop of the whole widget yet, another window system, children on
     // top): the caller repaints the widget instead.
     bool present(QWidget* widget, const std::function<void(QPainter&)>& paint, const QRegion& changed);
+    // The same for a view that shows just an image at 1:1 (premultiplied
+    // ARGB32 of the widget's device size): blends it over the backdrop
+    // where changed says, without a painter.
+    bool presentImage(QWidget* widget, const QImage& image, const QRegion& changed);
 
 private:
+    // Where the widget can take new pixels now (empty when it cannot be
+    // seen), or nothing when it must be repainted the ordinary way.
+    std::optional<QRegion> presentable(QWidget* widget, const QRegion& changed) const;
+    void prepareFrame(qreal ratio);
+
     QImage backdrop_;
     QRegion known_;
     QImage frame_;

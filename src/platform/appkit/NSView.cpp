@@ -90,7 +90,12 @@ private:
             return;
         const auto& layer = view_->layer_;
         const QRegion changed = layer ? damage_.look(*layer, view_->frame_.size.height, view_->isFlipped()) : QRegion(rect());
-        if (!surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed))
+        // A view that shows just one image at 1:1 (a presented frame) needs no painter.
+        const QImage image = layer && view_->wantsUpdateLayer() ? quartz::soleContents(*layer, devicePixelRatioF())
+                                                                : QImage();
+        const bool shown = (!image.isNull() && surface_.presentImage(this, image, changed))
+            || surface_.present(this, [this](QPainter& painter) { view_->paintWidget(painter); }, changed);
+        if (!shown)
             update();
     }
 

@@ -27,10 +27,18 @@ std::map<const QWindow*, Target>& targets()
     return known;
 }
 
+// Asked of Qt once per application object: the answer takes casts through
+// the platform integration, and every frame needs it.
 xcb_connection_t* connection()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    static const QGuiApplication* askedOf = nullptr;
+    static xcb_connection_t* answer = nullptr;
+    if (qGuiApp != askedOf) {
+        askedOf = qGuiApp;
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        answer = x11 ? x11->connection() : nullptr;
+    }
+    return answer;
 }
 
 // Pixels go as they lie in a premultiplied ARGB32 image: 32 bits a pixel, in

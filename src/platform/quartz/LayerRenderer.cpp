@@ -3,6 +3,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace quilvaron::quartz {
 namespace {
@@ -97,6 +99,55 @@ void renderRootLayer(const CALayer& root, QPainter& painter, double heightPt, bo
     }
     renderLayer(root, painter, c);
     painter.restore();
+}
+
+QImage soleContents(const CALayer& root, double scale)
+{
+    const CGImageRef& image = root.contents();
+    if (!image || root.isHidden() || !root.sublayers().empty() || root.cornerRadius() > 0)
+        return {};
+    if (const CGColorRef& background = root.backgroundColor(); background && background->qColor().alpha() > 0)
+        return {};
+    const CGRect frame = root.frame();
+    if (frame.origin.x != 0 || frame.origin.y != 0)
+        return {};
+    const double width = double(CGImageGetWidth(image)), height = double(CGImageGetHeight(image));
+    if (frame.size.width * scale != width || frame.size.height * scale != height)
+        return {};
+    // Centred contents take their size in points from their own scale.
+    if (root.contentsGravity() == kCAGravityCenter && root.contentsScale() != scale)
+        return {};
+    QImage shown = image->qImage();
+    return shown.format() == QImage::Format_ARGB32_Premultiplied ? shown : QImage();
+}
+
+void blendSourceOver(const QImage& under, const QImage& over, const QRect& rect, QImage& into)
+{
+    const QRect r = rect & under.rect() & over.rect() & into.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y)) + r.left();
+        const auto* o = reinterpret_cast<const std::uint32_t*>(over.constScanLine(y)) + r.left();
+        auto* d = reinterpret_cast<std::uint32_t*>(into.scanLine(y)) + r.left();
+        for (int x = 0; x < r.width(); ++x) {
+            const std::uint32_t s = o[x];
+            if (s >= 0xff000000u) {
+                d[x] = s;
+            } else if (s == 0) {
+                d[x] = u[x];
+            } else {
+                // Qt's rounded byte multiply, two channels at a time; the sum
+                // goes channel by channel as in Qt's vector code, so light
+                // added without coverage wraps within its own channel.
+                const std::uint32_t a = 255 - (s >> 24), p = u[x];
+                std::uint32_t rb = (p & 0xff00ff) * a, ag = ((p >> 8) & 0xff00ff) * a;
+                rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                ag = ((ag + ((ag >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+                rb = ((s & 0xff00ff) + rb) & 0xff00ff;
+                ag = (((s >> 8) & 0xff00ff) + ag) & 0xff00ff;
+                d[x] = rb | (ag << 8);
+            }
+        }
+    }
 }
 
 QImage renderLayerToImage(const CALayer& layer, double scale)

@@ -29,6 +29,17 @@ void renderLayer(const CALayer& layer, QPainter& painter, const LayerRenderConte
 void renderRootLayer(const CALayer& root, QPainter& painter, double heightPt, bool flipped,
                      const LayerRenderContext& context = {});
 
+// The image a root layer shows pixel for pixel at scale (device pixels per
+// point) when that is all it shows: no sublayers, no background, square
+// corners, the frame at the origin and the contents covering the bounds at
+// 1:1. Null when it shows anything else; renderRootLayer draws every layer.
+// Either way up, the image's rows run from the top down on the screen.
+QImage soleContents(const CALayer& root, double scale);
+
+// Draws over onto under inside rect (both premultiplied ARGB32 of one size)
+// into into, source over: the pixels QPainter gives for an image drawn at 1:1.
+void blendSourceOver(const QImage& under, const QImage& over, const QRect& rect, QImage& into);
+
 // The layer's frame as an image at the given scale (pixels per point),
 // transparent where nothing is drawn.
 QImage renderLayerToImage(const CALayer& layer, double scale = 1.0);

@@ -2,6 +2,7 @@
 #include "Eventually.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -117,6 +118,31 @@ TEST_F(PresentTest, NewLayerContentsReachTheScreenInTheSameTurnWithoutARepaint)
     // A repaint of the window shows the newest contents as well.
     widget->window()->repaint();
     EXPECT_EQ(onScreen(widget, QPoint(100, 30)), QColor(0, 0, 220));
+}
+
+TEST_F(PresentTest, AnImageThatFillsTheViewIsShownOverWhatTheWindowPaintedBeneathIt)
+{
+    layer->setContentsGravity(quartz::kCAGravityCenter);
+    setContents(*layer, solidImage(40, 20, QColor(200, 0, 0)));
+    ASSERT_NO_FATAL_FAILURE(showUntil(QPoint(100, 30), QColor(200, 0, 0)));
+    const QColor beneath = onScreen(widget, QPoint(10, 30));
+    ASSERT_EQ(beneath, onScreen(widget, QPoint(190, 30)));
+
+    // Half-covering blue over the whole view, as a presented frame is.
+    const QColor cover(0, 0, 220, 128);
+    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(beneath);
+    {
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, solid(1, 1, cover));
+    }
+    PaintCounter counter(widget);
+    setContents(*layer, solidImage(200, 60, cover));
+    QCoreApplication::sendPostedEvents();
+    // The old picture is gone from beneath: the blend is over the window's own pixels.
+    for (const QPoint at : {QPoint(10, 30), QPoint(100, 30), QPoint(0, 0), QPoint(199, 59)})
+        EXPECT_EQ(onScreen(widget, at), expected.pixelColor(0, 0)) << at.x() << "," << at.y();
+    EXPECT_EQ(counter.paints, 0);
 }
 
 TEST_F(PresentTest, ASublayerThatMovesIsShownAtItsNewPlaceAndGoneFromItsOld)
