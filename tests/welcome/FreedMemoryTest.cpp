@@ -30,6 +30,9 @@ TEST(FreedMemory, WhatAnEndedThreadFreedGoesBackToTheSystem)
 #if !defined(__GLIBC__)
     GTEST_SKIP() << "only the GNU C library keeps freed pages until asked";
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator stands in for the C library's heap and quarantines what is freed";
+#endif
     constexpr int kBlocks = 40000;
     constexpr std::size_t kBlockBytes = 1000; // below the size that gets a mapping of its own
     void* kept = nullptr;
