@@ -310,50 +310,42 @@ TEST_F(IOProcedureTest, RunningDevicesShareOneIOThreadAndTakeTurnsEachWithItsBuf
                                                          microphone}));
 }
 
-// Records its calls and, at its fifth, starts another procedure half a
-// buffer period later, as a caller elsewhere might at any moment.
-struct StartsAnotherLater {
-    AudioObjectID other = kUnknownObject;
-    AudioDeviceIOProcID otherId = nullptr;
-    std::chrono::microseconds delay{0};
-    std::mutex mutex;
-    std::vector<std::chrono::steady_clock::time_point> times;
-    std::atomic<int> calls{0};
-
-    static OSStatus proc(AudioObjectID, const AudioBufferList*, AudioBufferList*, void* clientData)
-    {
-        auto* self = static_cast<StartsAnotherLater*>(clientData);
-        {
-            std::lock_guard lock(self->mutex);
-            self->times.push_back(std::chrono::steady_clock::now());
-        }
-        if (self->calls.fetch_add(1) + 1 == 5) {
-            std::this_thread::sleep_for(self->delay);
-            AudioDeviceStart(self->other, self->otherId);
-        }
-        return kNoError;
-    }
-};
-
 // Devices of one rate and buffer size fall due together, however far apart
 // they started: one wake-up serves both.
 TEST_F(IOProcedureTest, DevicesWithTheSamePeriodAreCalledInTheSameWakeUp)
 {
+    using Clock = std::chrono::steady_clock;
     model().setIOClock(IOClock::RealTime);
     const AudioObjectID first = addMicrophone(QStringLiteral("A"), Signal::sine(440, 0.1));
     const AudioObjectID second = addMicrophone(QStringLiteral("B"), Signal::sine(660, 0.1));
     const double period = 512.0 / 48000.0;
-    StartsAnotherLater starter;
-    starter.other = second;
-    starter.delay = std::chrono::microseconds(int(period * 0.5e6));
+    IORecorder starter;
+    RunningProc firstProc;
+    ASSERT_TRUE(firstProc.start(first, starter));
+
+    // The second starts once the first has run five times and lies between a
+    // third and two thirds of a period past its last call, so that starting
+    // on its own beat would put its calls far from the first's.
+    const auto giveUp = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        {
+            std::lock_guard lock(starter.mutex);
+            if (starter.times.size() >= 5) {
+                const double phase = std::chrono::duration<double>(now - starter.times.back()).count() / period;
+                if (phase > 1.0 / 3 && phase < 2.0 / 3)
+                    break;
+            }
+        }
+        ASSERT_LT(now, giveUp) << "the first device never reached the moment to start the second";
+        std::this_thread::yield();
+    }
     IORecorder later;
-    ASSERT_EQ(AudioDeviceCreateIOProcID(second, &IORecorder::proc, &later, &starter.otherId), kNoError);
-    AudioDeviceIOProcID starterId = nullptr;
-    ASSERT_EQ(AudioDeviceCreateIOProcID(first, &StartsAnotherLater::proc, &starter, &starterId), kNoError);
-    ASSERT_EQ(AudioDeviceStart(first, starterId), kNoError);
+    RunningProc secondProc;
+    ASSERT_TRUE(secondProc.start(second, later));
     ASSERT_EVENTUALLY(later.calls >= 41, 10000);
-    EXPECT_EQ(AudioDeviceDestroyIOProcID(first, starterId), kNoError);
-    EXPECT_EQ(AudioDeviceDestroyIOProcID(second, starter.otherId), kNoError);
+    firstProc.stop();
+    secondProc.stop();
 
     std::lock_guard lockA(starter.mutex);
     std::lock_guard lockB(later.mutex);
